@@ -1,0 +1,47 @@
+# Helpers shared by every subtree.
+
+# ostrand_area(<name> DIRS <dir>... [DEPS <target>...])
+# One area of the app library: the .cpp and .h files found below ostrand/<dir> become the
+# static library app_<name>. The app library links every area; tests link only the areas
+# they need, so a half-built area does not stop the tests of another.
+function(ostrand_area name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir ${A_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/ostrand/${dir}/*.cpp
+      ${PROJECT_SOURCE_DIR}/ostrand/${dir}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(app_${name} STATIC ${sources})
+  target_include_directories(app_${name} PUBLIC ${PROJECT_SOURCE_DIR}/ostrand)
+  target_link_libraries(app_${name} PUBLIC ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY OSTRAND_AREAS app_${name})
+endfunction()
+
+# ostrand_add_test(<area> SOURCES <file>... LIBS <target>... [QT])
+# One test executable test_<area>; every test in it carries the CTest label <area>
+# (and the extra LABELS given). QT adds the Qt test main (offscreen application).
+function(ostrand_add_test area)
+  cmake_parse_arguments(A "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(test_${area} ${A_SOURCES})
+  if(A_QT)
+    target_link_libraries(test_${area} PRIVATE test_support_qt)
+  else()
+    target_link_libraries(test_${area} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(test_${area} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TEST_BIN_DIR})
+  gtest_discover_tests(test_${area}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${area};${A_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OSTRAND_SOURCE_DIR=${PROJECT_SOURCE_DIR};OSTRAND_PROGRAM_DIR=${PROGRAM_DIR}")
+endfunction()
+
+# ostrand_add_benchmark(<name> SOURCES <file>... LIBS <target>...)
+function(ostrand_add_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${A_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/bin)
+endfunction()
