@@ -1,22 +1,31 @@
 # Helpers shared by every subtree.
 
 # ostrand_area(<name> DIRS <dir>... [DEPS <target>...])
-# One area of the app library: the .cpp and .h files found below ostrand/<dir> become the
-# static library app_<name>. The app library links every area; tests link only the areas
-# they need, so a half-built area does not stop the tests of another.
+# One area of the app library: the .cpp and .h files directly in ostrand/<dir> (not in its
+# sub-folders, which may be areas of their own) become the static library app_<name>. The app
+# library links every area; tests link only the areas they need, so a half-built area does not
+# stop the tests of another. An area with no sources yet is an interface library.
 function(ostrand_area name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${A_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    file(GLOB found CONFIGURE_DEPENDS
       ${PROJECT_SOURCE_DIR}/ostrand/${dir}/*.cpp
       ${PROJECT_SOURCE_DIR}/ostrand/${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
-  add_library(app_${name} STATIC ${sources})
-  target_include_directories(app_${name} PUBLIC ${PROJECT_SOURCE_DIR}/ostrand)
-  target_link_libraries(app_${name} PUBLIC ${A_DEPS})
-  set_property(GLOBAL APPEND PROPERTY OSTRAND_AREAS app_${name})
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  if(cpp)
+    add_library(app_${name} STATIC ${sources})
+    target_include_directories(app_${name} PUBLIC ${PROJECT_SOURCE_DIR}/ostrand)
+    target_link_libraries(app_${name} PUBLIC ${A_DEPS})
+    set_property(GLOBAL APPEND PROPERTY OSTRAND_AREAS app_${name})
+  else()
+    add_library(app_${name} INTERFACE)
+    target_include_directories(app_${name} INTERFACE ${PROJECT_SOURCE_DIR}/ostrand)
+    target_link_libraries(app_${name} INTERFACE ${A_DEPS})
+  endif()
 endfunction()
 
 # ostrand_add_test(<area> SOURCES <file>... LIBS <target>... [QT])

@@ -1,0 +1,196 @@
+#include "core/tool/log_utils.h"
+
+#include "core/tool/app_paths.h"
+#include "core/tool/get_dir_by_provider.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <cstdio>
+
+std::mutex LogUtils::_mutex;
+QString LogUtils::_logFilePath;
+bool LogUtils::_initialised = false;
+
+namespace {
+
+void printLine(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QDateTime localTime(std::chrono::system_clock::time_point when)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+int microsPart(std::chrono::system_clock::time_point when)
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
+    return int(((us % 1000) + 1000) % 1000);
+}
+
+bool appendUtf8(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+QString LogUtils::formatLine(std::chrono::system_clock::time_point when, const QString &message)
+{
+    QString stamp = localTime(when).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (const int us = microsPart(when); us != 0)
+        stamp += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("[") + stamp + QStringLiteral("]:  ") + message;
+}
+
+void LogUtils::init()
+{
+    const QString dir = AppPaths::inProgramDir(QStringLiteral("logs"));
+    const QString path = QDir(dir).filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + ".txt");
+    {
+        std::lock_guard lock(_mutex);
+        if (!QDir().mkpath(dir)) {
+            printLine(QStringLiteral("创建目录失败: ") + dir);
+            _logFilePath.clear();
+            _initialised = false;
+            return;
+        }
+        _logFilePath = path;
+        _initialised = true;
+    }
+    printLine(QStringLiteral("init log logFilePath: ") + path);
+}
+
+void LogUtils::d(const QString &message)
+{
+    try {
+        QString path;
+        {
+            std::lock_guard lock(_mutex);
+            path = _initialised ? _logFilePath : QString();
+        }
+        bool written = true;
+        if (!path.isEmpty())
+            written = appendUtf8(path, formatLine(std::chrono::system_clock::now(), message) + QStringLiteral("\r\n"));
+        printLine(message);
+        if (!written)
+            printLine(QStringLiteral("Error saving log: cannot append to ") + path);
+    } catch (const std::exception &e) {
+        printLine(message);
+        printLine(QStringLiteral("Error saving log: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        printLine(message);
+        printLine(QStringLiteral("Error saving log: unknown error"));
+    }
+}
+
+QString LogUtils::logFilePath()
+{
+    std::lock_guard lock(_mutex);
+    return _logFilePath;
+}
+
+bool LogUtils::initialised()
+{
+    std::lock_guard lock(_mutex);
+    return _initialised;
+}
+
+void LogUtils::resetForTesting()
+{
+    std::lock_guard lock(_mutex);
+    _logFilePath.clear();
+    _initialised = false;
+}
+
+namespace debug_log {
+namespace {
+
+// One worker thread: the jobs run one at a time, in the order they were queued.
+QThreadPool &queue()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+QString g_cachedFile; // touched only by the queue's one thread
+
+QString todayName() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString targetFile()
+{
+    if (!g_cachedFile.isEmpty() && QFileInfo::exists(g_cachedFile)
+        && QFileInfo(g_cachedFile).fileName() == todayName())
+        return g_cachedFile;
+    g_cachedFile.clear();
+    const QString dir = getDirByProvider::getSpecifiedDualPath();
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return {};
+    const QString path = dir + "/" + todayName();
+    QFile file(path);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return {};
+    g_cachedFile = path;
+    return path;
+}
+
+} // namespace
+
+QString formatLine(std::chrono::system_clock::time_point when, const QString &message)
+{
+    return localTime(when).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) + " " + message;
+}
+
+void debugLog(const QString &message)
+{
+    const auto when = std::chrono::system_clock::now();
+    queue().start([message, when] {
+        try {
+            const QString path = targetFile();
+            if (!path.isEmpty())
+                appendUtf8(path, formatLine(when, message) + "\n");
+        } catch (...) {
+            // The debug log never reports; the line is lost.
+        }
+    });
+}
+
+void flush() { queue().waitForDone(); }
+
+} // namespace debug_log
+
+namespace time_data {
+
+qint64 getTimestamp()
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+    const qint64 ms = us / 1000;
+    printLine(QStringLiteral("timestamp:") + QString::number(ms));
+    return ms;
+}
+
+QString getFormatDate(qint64 millis)
+{
+    return QDateTime::fromMSecsSinceEpoch(millis).toString(QStringLiteral("yyyy-M-dd HH:mm"));
+}
+
+} // namespace time_data
