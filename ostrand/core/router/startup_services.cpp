@@ -1,0 +1,20 @@
+#include "core/router/startup_services.h"
+
+#include "core/router/app_shell.h"
+
+#include "engine/engine.h"
+
+namespace startup_services {
+
+void connectShell(engine::Engine *engine, App *root)
+{
+    (void)engine;
+    (void)root;
+}
+
+QCoro::Task<void> afterShell()
+{
+    co_return;
+}
+
+} // namespace startup_services
