@@ -1,0 +1,26 @@
+#include "core/request/device_list.h"
+
+#include "core/request/http_api.h"
+
+#include <string>
+
+namespace device_list {
+
+ItemPtr getPrinterInfoById(qint64 deviceId)
+{
+    ItemPtr found;
+    int matches = 0;
+    for (const ItemPtr &item : HttpApi::printerAllList) {
+        if (item && item->deviceRecord.id == deviceId) {
+            found = item;
+            ++matches;
+        }
+    }
+    if (matches == 0)
+        throw DeviceLookupError("no device row with id " + std::to_string(deviceId));
+    if (matches > 1)
+        throw DeviceLookupError(std::to_string(matches) + " device rows with id " + std::to_string(deviceId));
+    return found;
+}
+
+} // namespace device_list

@@ -1,0 +1,18 @@
+#pragma once
+// Look-ups over the device rows of HttpApi::printerAllList.
+#include "core/request/item.h"
+
+#include <stdexcept>
+
+namespace device_list {
+
+class DeviceLookupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The row whose deviceRecord.id is the id. Raises DeviceLookupError when no row or more than
+// one row matches.
+ItemPtr getPrinterInfoById(qint64 deviceId);
+
+} // namespace device_list
