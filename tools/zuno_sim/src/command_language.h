@@ -1,0 +1,34 @@
+// The device side of the printer parameter command language.
+//
+// A command is ESC FS "& V1 " followed by a verb:
+//   getval "name" CR LF                 setval "name" "value" CR LF
+//   do "action" ["arg" ["arg"]] CR LF
+//   getkey CR LF level id-low id-high length
+//   setkey CR LF level id-low id-high length value-bytes (exactly `length` of them)
+// Bytes outside commands are print data, except the ESC/POS name request GS I C on its own.
+#pragma once
+
+#include "zuno_sim/device.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zuno_sim::command {
+
+enum class Verb { GetVal, SetVal, Do, GetKey, SetKey, EscPosName, Data };
+
+struct Item {
+  Verb verb = Verb::Data;
+  std::vector<std::string> args;   // quoted arguments (getval, setval, do)
+  int level = 0;                   // key commands
+  int keyId = 0;
+  int length = 0;
+  Bytes bytes;                     // setkey value, or the print data
+};
+
+// The items of one data text, in order, or the refusal code of the first malformed command
+// (code::commandMalformed, code::unknownVerb, code::lengthError).
+std::variant<std::vector<Item>, int> parse(const Bytes& data);
+
+}  // namespace zuno_sim::command

@@ -1,0 +1,90 @@
+// zuno_sim [--port N] [--scenario FILE] [--cloud-port N]
+// Serves the simulated print service on 127.0.0.1 until interrupted. Without --scenario it
+// serves the built-in demo devices. --cloud-port also starts the fake cloud service (plain HTTP).
+#include "zuno_sim/fake_cloud.h"
+#include "zuno_sim/scenario.h"
+#include "zuno_sim/simulator.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int) { stopRequested = 1; }
+
+int usage() {
+  std::cerr << "usage: zuno_sim [--port N] [--scenario FILE] [--cloud-port N]\n";
+  return 2;
+}
+
+std::optional<int> portArgument(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const int port = std::stoi(text, &used);
+    if (used == text.size() && port >= 0 && port <= 65535) return port;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 19999;
+  std::optional<int> cloudPort;
+  std::string scenario;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    const std::string value = argv[++i];
+    if (arg == "--port" || arg == "--cloud-port") {
+      const auto parsed = portArgument(value);
+      if (!parsed) return usage();
+      (arg == "--port" ? port : cloudPort.emplace()) = *parsed;
+    } else if (arg == "--scenario") {
+      scenario = value;
+    } else {
+      return usage();
+    }
+  }
+
+  try {
+    zuno_sim::Options options;
+    options.port = port;
+    zuno_sim::Simulator simulator(options);
+    if (scenario.empty())
+      simulator.loadScenario(zuno_sim::demoScenario());
+    else
+      simulator.loadScenarioFile(scenario);
+    const int bound = simulator.start();
+
+    std::optional<zuno_sim::FakeCloud> cloud;
+    if (cloudPort) {
+      zuno_sim::CloudOptions cloudOptions;
+      cloudOptions.port = *cloudPort;
+      cloud.emplace(cloudOptions);
+      cloud->start();
+      std::cout << "zuno_sim cloud listening on " << cloud->baseUrl() << std::endl;
+    }
+    std::cout << "zuno_sim listening on 127.0.0.1:" << bound << std::endl;
+    for (const std::string& id : simulator.deviceIds()) {
+      const zuno_sim::DeviceSpec d = simulator.device(id);
+      std::cout << "  device " << id << " model " << d.model << std::endl;
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    simulator.stop();
+  } catch (const std::exception& error) {
+    std::cerr << "zuno_sim: " << error.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
