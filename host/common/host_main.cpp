@@ -1,0 +1,163 @@
+#include "host_main.h"
+
+#include "engine/codec/standard_message_codec.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace host_main {
+
+std::string ParentPath(const std::string &path)
+{
+    if (path.empty() || path == "/" || path == "\\")
+        return {};
+    if (path.size() == 1)
+        return path;
+    // The first character is never looked at: "/name" has no parent to cut off.
+    for (std::size_t i = path.size() - 1; i > 0; --i) {
+        if (path[i] == '/' || path[i] == '\\')
+            return path.substr(0, i);
+    }
+    return path;
+}
+
+std::string ReplaceAll(std::string text, const std::string &from, const std::string &to)
+{
+    if (from.empty() || from == to || from.size() > text.size())
+        return text;
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+std::string ExecutableDirectoryOf(const std::string &programPath)
+{
+    std::string path = programPath;
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0)
+        path = "\\\\" + path.substr(8);
+    else if (path.rfind("\\\\?\\", 0) == 0)
+        path = path.substr(4);
+    std::string dir = ReplaceAll(ParentPath(path), "\\", "/");
+    if (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+std::u16string VersionFromText(const std::string &text)
+{
+    const std::string key = "\"version\"";
+    const auto keyAt = text.find(key);
+    if (keyAt == std::string::npos)
+        return {};
+    const auto colon = text.find(':', keyAt + key.size());
+    if (colon == std::string::npos)
+        return {};
+    const auto open = text.find('"', colon + 1);
+    if (open == std::string::npos)
+        return {};
+    const auto close = text.find('"', open + 1);
+    if (close == std::string::npos)
+        return {};
+    return Utf16FromUtf8(text.substr(open + 1, close - open - 1));
+}
+
+std::u16string ReadTitleVersion(const std::string &executableDir)
+{
+    std::ifstream in(executableDir + "/data/app_assets/assets/VersionConfig.ini", std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream content;
+    content << in.rdbuf();
+    return VersionFromText(content.str());
+}
+
+std::u16string WindowTitle(const std::u16string &version)
+{
+    std::u16string title = Utf16FromUtf8(kProductName);
+    if (!version.empty())
+        title += u" v" + version;
+    return title;
+}
+
+std::string Utf8FromUtf16(const char16_t *text)
+{
+    if (!text)
+        return {};
+    return Utf8FromUtf16(std::u16string(text));
+}
+
+std::string Utf8FromUtf16(const std::u16string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return {};
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return {};
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf16FromUtf8(const std::string &text)
+{
+    if (!engine::isValidUtf8(text.data(), text.size()))
+        return {};
+    std::u16string out;
+    out.reserve(text.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = p[i];
+        std::size_t length = 1;
+        if (c >= 0xF0) {
+            c &= 0x07;
+            length = 4;
+        } else if (c >= 0xE0) {
+            c &= 0x0F;
+            length = 3;
+        } else if (c >= 0xC0) {
+            c &= 0x1F;
+            length = 2;
+        }
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (p[i + k] & 0x3F);
+        i += length;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += char16_t(0xD800 + (c >> 10));
+            out += char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
+
+std::string PrintServiceProgram(const std::string &executableDir)
+{
+    return executableDir + "/server/ZUNO.exe";
+}
+
+} // namespace host_main

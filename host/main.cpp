@@ -1,0 +1,38 @@
+// Quorvane Utility: starts the print service, opens the main window with the engine running
+// the app, answers the app's service-control calls and runs the event loop.
+#include "common/host_main.h"
+#include "common/host_platform.h"
+#include "engine/engine_project.h"
+#include "host_window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    const std::string executableDir = host_platform::GetExecutableDirectory();
+    host_platform::StartPrintService(executableDir);
+    host_platform::PrepareConsole();
+    host_platform::ComApartment com;
+
+    QApplication app(argc, argv);
+    const QString productName = QString::fromUtf8(host_main::kProductName);
+    QApplication::setApplicationName(productName);
+
+    auto project = engine::EngineProject::fromRoot(QStringLiteral("data"), QString::fromStdString(executableDir));
+    for (const auto &argument : host_platform::GetCommandLineArguments())
+        project.entryArguments << QString::fromStdString(argument);
+
+    EngineHostWindow window(project, executableDir);
+    const QString title =
+        QString::fromStdU16String(host_main::WindowTitle(host_main::ReadTitleVersion(executableDir)));
+    QString error;
+    if (!window.Create(title, QPoint(10, 10), QSize(1366, 860), &error)) {
+        std::cerr << error.toStdString() << std::endl;
+        QMessageBox::critical(nullptr, productName, error);
+        return 1;
+    }
+    return app.exec();
+}
