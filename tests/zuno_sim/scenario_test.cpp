@@ -3,7 +3,6 @@
 
 #include "zuno_sim/scenario.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace zuno_sim_test {
@@ -12,10 +11,8 @@ namespace {
 using nlohmann::json;
 
 TEST(Scenario, DemoDevicesAreTheShippedFile) {
-  const char* source = std::getenv("OSTRAND_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
   zuno_sim::Simulator fromFile;
-  fromFile.loadScenarioFile(std::filesystem::path(source) / "tools/zuno_sim/scenarios/demo.json");
+  fromFile.loadScenarioFile(ZUNO_SIM_DEMO_SCENARIO);
   zuno_sim::Simulator builtIn;
   builtIn.loadScenario(zuno_sim::demoScenario());
   ASSERT_EQ(fromFile.deviceIds(), builtIn.deviceIds());
