@@ -119,9 +119,8 @@ QCoro::Task<HttpResponse> HttpClient::request(nlohmann::ordered_json body, reque
 
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-        const QByteArray replyBody = reply->readAll();
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && status != 401) {
-            HttpResponse response = HttpTransformer::instance().parse(replyBody);
+            HttpResponse response = HttpTransformer::instance().parse(reply->readAll());
             LogUtils::d(QString::fromUtf8("HttpResponse.success: ") + request_log::describe(*response.data, secrecy));
             co_return response;
         }

@@ -31,6 +31,17 @@ QCoro::Task<QString> withPath(const char *path)
     co_return base + QString::fromLatin1(path);
 }
 
+// {"qz_name": "", "config_type": <edition>} in this member order.
+QByteArray listRequestBody()
+{
+    nlohmann::ordered_json body;
+    body["qz_name"] = "";
+    body["config_type"] = serverConfigType();
+    return QByteArray::fromStdString(body.dump());
+}
+
+cloud_http::Headers listRequestHeaders() { return {{QByteArray("language"), QByteArray()}}; }
+
 // The entries of data.list; raises std::runtime_error when the body is not that JSON.
 QList<CloudConfigEntry> parseList(const QByteArray &body)
 {
@@ -106,12 +117,8 @@ QCoro::Task<QString> printerFirmwareServerAddressByMachineCode()
 QCoro::Task<QList<CloudConfigEntry>> readAllConfigFormWeb()
 {
     const QString address = co_await withPath("/api/annex.ostrand/ostrandDllList");
-    nlohmann::ordered_json body;
-    body["qz_name"] = "";
-    body["config_type"] = serverConfigType();
-    const cloud_http::Reply reply = co_await cloud_http::postJson(
-        QUrl(address), QByteArray::fromStdString(body.dump()), {{QByteArrayLiteral("language"), QByteArray()}},
-        kSendTimeout, kReceiveTimeout);
+    const cloud_http::Reply reply =
+        co_await cloud_http::postJson(QUrl(address), listRequestBody(), listRequestHeaders(), kSendTimeout, kReceiveTimeout);
 
     using Outcome = cloud_http::Reply::Outcome;
     if (reply.outcome != Outcome::answered) {

@@ -22,7 +22,7 @@ QList<QSslCertificate> trustedCertificates()
     const QString file = setting("trustedCertificates");
     if (file.isEmpty())
         return {};
-    const QString path = QDir(AppPaths::programDir()).absoluteFilePath(file);
+    const QString path = QDir::cleanPath(QDir(AppPaths::programDir()).absoluteFilePath(file));
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
     if (certificates.isEmpty())
         LogUtils::d(QStringLiteral("no trusted certificate in ") + path);
