@@ -92,6 +92,9 @@ void Simulator::Impl::serve(const httplib::Request& req, httplib::Response& res)
   const std::string deviceId = record.deviceId;
   const std::string funcname = record.funcname;
   const std::string printerId = record.printerId;
+  // The device count goes first, so that whoever sees the request in the global count also
+  // sees it in the device's.
+  service.countRequest(deviceId, +1);
   std::size_t seq = 0;
   std::size_t recordEpoch = 0;
   {
@@ -102,7 +105,6 @@ void Simulator::Impl::serve(const httplib::Request& req, httplib::Response& res)
     peak = std::max(peak, ++inFlight);
     changed.notify_all();
   }
-  service.countRequest(deviceId, +1);
 
   const std::optional<Rule> rule = pickRule(funcname, deviceId);
   if (rule) {

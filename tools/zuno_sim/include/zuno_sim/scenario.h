@@ -10,7 +10,9 @@
 //    "readOnlyValues": [...], "actions": [...], "openStore", "requireUnlock",
 //    "restartMs", "restartOpenAttempts",
 //    "progress": [{"code": 702, "value": "50"}, ...], "freeSpace" } ],
-//  "lists": {"usb": [ {...} ], "net(label)": [ ... ]} }   (extra list entries, optional)
+//  "lists": {"usb": [ {...} ], "net(label)": [ ... ], "broadcast": [ ... ]} }
+// "lists" (optional) adds entries to the "GetPrinterList" answer of that type and, under
+// "broadcast", to the answer of a broadcast search.
 // Members left out keep the defaults of DeviceSpec; unknown members are an error.
 #pragma once
 

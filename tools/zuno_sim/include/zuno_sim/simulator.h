@@ -110,7 +110,7 @@ class Simulator {
   DeviceCounters counters(const std::string& deviceId) const;
 
   // Answers of "GetPrinterList" beyond the devices (added to the list of that type, "usb",
-  // "net(label)" or "net(pos)"), and of the broadcast search.
+  // "net(label)" or "net(pos)"), and of the broadcast search (type "broadcast").
   void addListEntry(const std::string& type, nlohmann::ordered_json entry);
 
   // Scripting.
