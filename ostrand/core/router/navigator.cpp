@@ -116,9 +116,12 @@ QWidget *Navigator::currentPage() const { return _stack.empty() ? nullptr : _sta
 void Navigator::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (_running > 0)
-        return;
-    for (const Entry &entry : _stack)
-        if (entry.page)
-            entry.page->setGeometry(rect());
+    // Pages always fill the navigator; a page that is sliding keeps its horizontal place.
+    for (const Entry &entry : _stack) {
+        if (!entry.page)
+            continue;
+        entry.page->resize(size());
+        if (_running == 0)
+            entry.page->move(0, 0);
+    }
 }

@@ -1,5 +1,6 @@
 #include "core/router/startup_services.h"
 
+#include "core/channel/channel_messenger.h"
 #include "core/router/app_shell.h"
 
 #include "engine/engine.h"
@@ -8,8 +9,9 @@ namespace startup_services {
 
 void connectShell(engine::Engine *engine, App *root)
 {
-    (void)engine;
     (void)root;
+    if (engine)
+        app_channels::setMessenger(&engine->messenger());
 }
 
 QCoro::Task<void> afterShell()
