@@ -1,0 +1,67 @@
+#pragma once
+// One dedicated thread that owns a database connection. Jobs are posted from the GUI thread,
+// run on the worker one at a time in the order posted, and are awaited as QCoro tasks; what a
+// job throws is rethrown to the awaiting task. The GUI thread never waits on the worker.
+//
+// Destroying a DbWorker posts its shutdown (after the jobs already posted) and returns at once;
+// the thread finishes and frees itself when that shutdown has run.
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+class QObject;
+class QThread;
+
+namespace orm {
+
+class DbWorker {
+public:
+    // name: the thread's name (seen in debuggers). onShutdown runs on the worker as its last job.
+    explicit DbWorker(const QString &name, std::function<void()> onShutdown = {});
+    ~DbWorker();
+    DbWorker(const DbWorker &) = delete;
+    DbWorker &operator=(const DbWorker &) = delete;
+
+    // Runs job() on the worker and completes with its result (or its exception).
+    template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
+    {
+        using R = std::invoke_result_t<F>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        post([promise, job = std::move(job)]() mutable {
+            promise->start();
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    job();
+                } else {
+                    promise->addResult(job());
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        co_return co_await std::move(future);
+    }
+
+    // Whether the calling code runs on this worker's thread.
+    bool onWorkerThread() const;
+
+    // Live worker threads in the process (diagnostics and tests).
+    static int liveThreads();
+
+private:
+    void post(std::function<void()> job);
+    QThread *_thread = nullptr;
+    QObject *_context = nullptr; // lives on the worker thread; jobs are delivered to it
+    std::function<void()> _onShutdown;
+};
+
+} // namespace orm

@@ -1,0 +1,35 @@
+#pragma once
+// The stored side of the device list: the groups an account sees and their devices, as the
+// device list shows them (groups in the order the store returns them, devices newest connect
+// first). The rows with their live connection state (Item) are built from this by the
+// print-service side. Raises orm::StoreError.
+#include "orm/app_prisma_client.h"
+#include "orm/records.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+#include <memory>
+
+namespace device_rows {
+
+struct GroupDevices {
+    orm::TbGroup group;
+    // Indexes into DeviceList::devices of the group's devices, in list order.
+    QList<qsizetype> devices;
+};
+
+struct DeviceList {
+    // Every device of the account's groups, by update_time (newest first; never connected last).
+    QList<orm::TbDevice> devices;
+    // One entry per group the account sees, also when it has no devices.
+    QList<GroupDevices> groups;
+};
+
+// Reads the account's groups and devices from the client.
+QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::User account);
+
+// Sorts the devices into the groups (a device whose group is not listed appears in none).
+QList<GroupDevices> group(const QList<orm::TbGroup> &groups, const QList<orm::TbDevice> &devices);
+
+} // namespace device_rows

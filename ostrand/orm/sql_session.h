@@ -1,0 +1,96 @@
+#pragma once
+// The database connection as the worker thread sees it: opening and closing, and statements
+// run as prepared statements with bound values (no value is ever written into SQL text).
+// Used only on the thread of the DbWorker that owns it. Every failure raises a StoreError;
+// a failure of the connection itself raises a ConnectionError.
+#include "orm/connection_settings.h"
+#include "orm/store_error.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <type_traits>
+
+class QSqlError;
+class QSqlQuery;
+
+namespace orm {
+
+// The database could not be opened, or the connection broke during a statement.
+// definitive: the server refused for good (wrong user or password, no such database), so
+// trying again at once cannot help.
+class ConnectionError : public StoreError {
+public:
+    ConnectionError(const QString &message, bool definitive) : StoreError(message), _definitive(definitive) {}
+    bool definitive() const { return _definitive; }
+
+private:
+    bool _definitive;
+};
+
+class SqlSession {
+public:
+    SqlSession(ConnectionSettings settings, QString connectionName);
+    // Closes the connection and removes it from the driver's registry.
+    ~SqlSession();
+    SqlSession(const SqlSession &) = delete;
+    SqlSession &operator=(const SqlSession &) = delete;
+
+    const ConnectionSettings &settings() const { return _settings; }
+    PrismaProvider provider() const { return _settings.provider; }
+    bool isOpen() const { return _open; }
+
+    // One attempt: open the connection and check it with a trivial query.
+    void open();
+    void close();
+
+    // An identifier in the dialect's quotes ("x" for SQLite, `x` for MySQL).
+    QString quote(const QString &identifier) const;
+
+    // Runs one statement; answers the number of rows it changed.
+    qint64 exec(const QString &sql, const QVariantList &values = {});
+    // The id the last INSERT of this connection assigned.
+    qint64 lastInsertId() const { return _lastInsertId; }
+    // Runs a query and hands each row to the callback, in the order the database returns them.
+    void forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &row);
+    // Runs a query; every row as column name -> value.
+    QList<QVariantMap> queryRows(const QString &sql, const QVariantList &values = {});
+
+    // Runs body() in a transaction: committed when it returns, rolled back when it throws.
+    template <class F> auto transaction(F body) -> std::invoke_result_t<F>
+    {
+        begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+                body();
+                commit();
+            } else {
+                auto result = body();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+private:
+    QSqlDatabase database() const;
+    void begin();
+    void commit();
+    void rollback();
+    void prepareAndRun(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    [[noreturn]] void fail(const QString &what, const QSqlError &error);
+
+    ConnectionSettings _settings;
+    QString _name;
+    bool _open = false;
+    qint64 _lastInsertId = 0;
+};
+
+} // namespace orm

@@ -1,0 +1,186 @@
+#include "orm/table_sql.h"
+
+#include <QMetaType>
+#include <QVariant>
+
+#include <cmath>
+
+namespace orm::table_sql {
+namespace {
+
+QString columnList(SqlSession &session, const QStringList &columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString &column : columns)
+        quoted.append(session.quote(column));
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString whereClause(SqlSession &session, const Conditions &where, QVariantList &binds)
+{
+    if (where.empty())
+        return {};
+    QStringList parts;
+    for (const Condition &condition : where) {
+        const QString column = session.quote(condition.column);
+        if (condition.op == Condition::Op::equals) {
+            parts.append(column + QStringLiteral(" = ?"));
+            binds.append(condition.values.value(0));
+        } else if (condition.values.isEmpty()) {
+            parts.append(QStringLiteral("1 = 0")); // "in" an empty list matches nothing
+        } else {
+            QStringList marks;
+            for (const QVariant &value : condition.values) {
+                marks.append(QStringLiteral("?"));
+                binds.append(value);
+            }
+            parts.append(column + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        }
+    }
+    return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+QString orderClause(SqlSession &session, const OrderTerms &order)
+{
+    QStringList parts;
+    bool byId = false;
+    for (const OrderTerm &term : order) {
+        parts.append(session.quote(term.column) + (term.order == SortOrder::asc ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        byId = byId || term.column == QStringLiteral("id");
+    }
+    if (!byId)
+        parts.append(session.quote(QStringLiteral("id")) + QStringLiteral(" ASC")); // a stable order for equal keys
+    return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+[[noreturn]] void nullColumn(const TableSpec &spec, int index)
+{
+    throw RecordTypeError(QStringLiteral("column %1.%2 holds NULL").arg(spec.name, spec.columns.value(index)));
+}
+
+} // namespace
+
+qint64 rowInt(const QSqlQuery &row, int index, const TableSpec &spec)
+{
+    const QVariant value = row.value(index);
+    if (value.isNull())
+        nullColumn(spec, index);
+    if (value.typeId() == QMetaType::Double)
+        return static_cast<qint64>(std::trunc(value.toDouble()));
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok)
+        throw RecordTypeError(QStringLiteral("column %1.%2 does not hold a number").arg(spec.name, spec.columns.value(index)));
+    return n;
+}
+
+QString rowText(const QSqlQuery &row, int index, const TableSpec &spec)
+{
+    const QVariant value = row.value(index);
+    if (value.isNull())
+        nullColumn(spec, index);
+    return value.toString();
+}
+
+std::optional<qint64> rowOptInt(const QSqlQuery &row, int index)
+{
+    const QVariant value = row.value(index);
+    if (value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Double)
+        return static_cast<qint64>(std::trunc(value.toDouble()));
+    return value.toLongLong();
+}
+
+std::optional<QString> rowOptText(const QSqlQuery &row, int index)
+{
+    const QVariant value = row.value(index);
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+void select(SqlSession &session, const TableSpec &spec, const Conditions &where, const OrderTerms &order,
+            std::optional<qint64> take, const std::function<void(const QSqlQuery &)> &row)
+{
+    if (take && *take < 0)
+        throw StoreError(QStringLiteral("take must not be negative"));
+    QVariantList binds;
+    QString sql = QStringLiteral("SELECT ") + columnList(session, spec.columns) + QStringLiteral(" FROM ") +
+                  session.quote(spec.name) + whereClause(session, where, binds) + orderClause(session, order);
+    if (take) {
+        sql += QStringLiteral(" LIMIT ?");
+        binds.append(QVariant::fromValue<qlonglong>(*take));
+    }
+    session.forEachRow(sql, binds, row);
+}
+
+qint64 insert(SqlSession &session, const TableSpec &spec, const ColumnValues &values)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + session.quote(spec.name);
+    QVariantList binds;
+    if (values.empty()) {
+        sql += session.provider() == PrismaProvider::sqlite ? QStringLiteral(" DEFAULT VALUES") : QStringLiteral(" () VALUES ()");
+    } else {
+        QStringList columns, marks;
+        for (const ColumnValue &value : values) {
+            columns.append(value.column);
+            marks.append(QStringLiteral("?"));
+            binds.append(value.value);
+        }
+        sql += QStringLiteral(" (") + columnList(session, columns) + QStringLiteral(") VALUES (") +
+               marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    session.exec(sql, binds);
+    return session.lastInsertId();
+}
+
+void update(SqlSession &session, const TableSpec &spec, qint64 id, const Assignments &changes)
+{
+    const QVariant idValue = QVariant::fromValue<qlonglong>(id);
+    if (!changes.empty()) {
+        QStringList sets;
+        QVariantList binds;
+        for (const Assignment &change : changes) {
+            const QString column = session.quote(change.column);
+            switch (change.op) {
+            case Assignment::Op::set: sets.append(column + QStringLiteral(" = ?")); break;
+            case Assignment::Op::increment: sets.append(column + QStringLiteral(" = ") + column + QStringLiteral(" + ?")); break;
+            case Assignment::Op::decrement: sets.append(column + QStringLiteral(" = ") + column + QStringLiteral(" - ?")); break;
+            case Assignment::Op::multiply: sets.append(column + QStringLiteral(" = ") + column + QStringLiteral(" * ?")); break;
+            case Assignment::Op::divide:
+                sets.append(column + QStringLiteral(" = ") + column +
+                            (session.provider() == PrismaProvider::sqlite ? QStringLiteral(" / ?") : QStringLiteral(" DIV ?")));
+                break;
+            }
+            binds.append(change.value);
+        }
+        binds.append(idValue);
+        session.exec(QStringLiteral("UPDATE ") + session.quote(spec.name) + QStringLiteral(" SET ") +
+                         sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + session.quote(QStringLiteral("id")) +
+                         QStringLiteral(" = ?"),
+                     binds);
+    }
+}
+
+qint64 remove(SqlSession &session, const TableSpec &spec, const Conditions &where)
+{
+    if (where.empty())
+        throw StoreError(QStringLiteral("Refused to delete every row of %1: the filter is empty").arg(spec.name));
+    QVariantList binds;
+    const QString sql = QStringLiteral("DELETE FROM ") + session.quote(spec.name) + whereClause(session, where, binds);
+    return session.exec(sql, binds);
+}
+
+qint64 count(SqlSession &session, const TableSpec &spec, const Conditions &where)
+{
+    QVariantList binds;
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM ") + session.quote(spec.name) + whereClause(session, where, binds);
+    qint64 n = 0;
+    session.forEachRow(sql, binds, [&n](const QSqlQuery &row) { n = row.value(0).toLongLong(); });
+    return n;
+}
+
+} // namespace orm::table_sql

@@ -1,0 +1,49 @@
+#pragma once
+// The SQL of the table operations, for any table: rows found by conditions with an ordering and
+// a limit, a row inserted, a row changed by id, rows deleted or counted. Runs on the worker
+// thread inside a job; every value is bound, identifiers come from the table descriptions only.
+// Raises StoreError.
+#include "orm/inputs.h"
+#include "orm/sql_session.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace orm {
+
+// A table: its name and its columns in column order (the order rows are read in).
+struct TableSpec {
+    QString name;
+    QStringList columns;
+};
+
+namespace table_sql {
+
+// Reading one column of a row (index in TableSpec::columns order).
+qint64 rowInt(const QSqlQuery &row, int index, const TableSpec &spec);
+QString rowText(const QSqlQuery &row, int index, const TableSpec &spec);
+std::optional<qint64> rowOptInt(const QSqlQuery &row, int index);
+std::optional<QString> rowOptText(const QSqlQuery &row, int index);
+
+// Rows matching every condition, ordered by the terms (then by id), at most `take` of them.
+void select(SqlSession &session, const TableSpec &spec, const Conditions &where, const OrderTerms &order,
+            std::optional<qint64> take, const std::function<void(const QSqlQuery &)> &row);
+
+// Inserts one row and answers its id.
+qint64 insert(SqlSession &session, const TableSpec &spec, const ColumnValues &values);
+
+// Applies the assignments to the row with the id (a missing row changes nothing; the caller
+// reads the row back to find out).
+void update(SqlSession &session, const TableSpec &spec, qint64 id, const Assignments &changes);
+
+// Deletes the matching rows and answers how many. An empty condition list is refused: a
+// delete never runs on every row by accident.
+qint64 remove(SqlSession &session, const TableSpec &spec, const Conditions &where);
+
+qint64 count(SqlSession &session, const TableSpec &spec, const Conditions &where);
+
+} // namespace table_sql
+} // namespace orm
