@@ -51,10 +51,11 @@ std::shared_ptr<service_control::ServiceManager> ServiceManagerFor(const std::st
     // One per process; it ends the simulator it started when the process ends.
     static std::shared_ptr<service_control::ServiceManager> current;
     std::lock_guard lock(mutex);
-    if (!current)
+    if (!current) {
+        const int port = posix_service::PrintServicePort(executableDir);
         current = std::make_shared<posix_service::ProcessServiceManager>(
-            executableDir + "/zuno_sim", std::vector<std::string>{}, executableDir,
-            posix_service::PrintServicePort(executableDir));
+            executableDir + "/zuno_sim", std::vector<std::string>{"--port", std::to_string(port)}, executableDir, port);
+    }
     return current;
 }
 
