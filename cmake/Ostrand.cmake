@@ -44,7 +44,7 @@ function(ostrand_add_test area)
   gtest_discover_tests(test_${area}
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${area};${A_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OSTRAND_SOURCE_DIR=${PROJECT_SOURCE_DIR};OSTRAND_PROGRAM_DIR=${PROGRAM_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen\;OSTRAND_SOURCE_DIR=${PROJECT_SOURCE_DIR}\;OSTRAND_PROGRAM_DIR=${PROGRAM_DIR}")
 endfunction()
 
 # ostrand_add_benchmark(<name> SOURCES <file>... LIBS <target>...)

@@ -104,6 +104,20 @@ void BinaryMessenger::dispatch(const QString &channel, const ByteBuffer &message
     }
 }
 
+namespace {
+
+// Awaits the reply of one posted call. The awaiter is a named local on purpose: g++ 12 runs
+// the destructor of a braced awaiter temporary in a co_await expression twice, which released
+// the shared call state once too often.
+QCoro::Task<ByteBuffer> awaitReply(std::shared_ptr<CallState> state)
+{
+    ReplyAwaiter awaiter{std::move(state)};
+    ByteBuffer reply = co_await awaiter;
+    co_return reply;
+}
+
+} // namespace
+
 QCoro::Task<ByteBuffer> BinaryMessenger::send(QString channel, ByteBuffer message)
 {
     auto state = std::make_shared<CallState>();
@@ -124,11 +138,11 @@ QCoro::Task<ByteBuffer> BinaryMessenger::send(QString channel, ByteBuffer messag
     };
     QMetaObject::invokeMethod(
         this,
-        [this, channel, message = std::move(message), reply = BinaryReply(std::move(slot))]() mutable {
+        [this, channel = std::move(channel), message = std::move(message), reply = BinaryReply(std::move(slot))]() mutable {
             dispatch(channel, message, std::move(reply));
         },
         Qt::QueuedConnection);
-    co_return co_await ReplyAwaiter{state};
+    return awaitReply(std::move(state));
 }
 
 } // namespace engine
