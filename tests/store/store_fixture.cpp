@@ -83,10 +83,15 @@ bool DirectConnection::open(QString *error)
 bool DirectConnection::exec(const QString &sql, const QVariantList &values, QString *error)
 {
     QSqlQuery q(db());
-    bool ok = q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    ok = ok && q.exec();
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = q.exec(sql); // not prepared: some statements (CREATE TRIGGER) cannot be
+    } else {
+        ok = q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = ok && q.exec();
+    }
     if (!ok) {
         if (error)
             *error = q.lastError().text();
