@@ -1,0 +1,95 @@
+#include "ui_kit/kit_support.h"
+
+#include "core/tool/app_paths.h"
+#include "core/tool/localization.h"
+#include "ui_kit/design_size.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace kit {
+
+void watch(QObject *owner, const std::function<void()> &apply)
+{
+    apply();
+    QObject::connect(&DesignSize::instance(), &DesignSize::changed, owner, [apply] { apply(); });
+    QObject::connect(&Localization::instance(), &Localization::localeChanged, owner, [apply] { apply(); });
+}
+
+QString assetFile(const QString &assetPath)
+{
+    QString relative = assetPath;
+    if (relative.startsWith(QLatin1String("assets/")))
+        relative = relative.mid(7);
+    const QDir assets(AppPaths::assetsDir());
+    const QString direct = assets.filePath(relative);
+    if (QFileInfo::exists(direct) || !relative.startsWith(QLatin1String("svg/")))
+        return direct;
+    return assets.filePath(QStringLiteral("icons/") + relative.mid(4));
+}
+
+QString iconPath(const QString &name) { return QStringLiteral("assets/icons/") + name + QStringLiteral(".svg"); }
+
+} // namespace kit
+
+SvgIcon::SvgIcon(const QString &assetPath, int size, std::optional<QColor> tint, QWidget *parent)
+    : QWidget(parent), _path(assetPath), _size(size), _tint(tint)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SvgIcon::setIcon(const QString &assetPath)
+{
+    _path = assetPath;
+    update();
+}
+
+void SvgIcon::setTint(std::optional<QColor> tint)
+{
+    _tint = tint;
+    update();
+}
+
+void SvgIcon::setIconSize(int size)
+{
+    _size = size;
+    setFixedSize(size, size);
+    update();
+}
+
+bool SvgIcon::isValidIcon() const
+{
+    if (_path.isEmpty())
+        return false;
+    QSvgRenderer renderer(kit::assetFile(_path));
+    return renderer.isValid();
+}
+
+void SvgIcon::paintEvent(QPaintEvent *)
+{
+    if (_path.isEmpty())
+        return;
+    QSvgRenderer renderer(kit::assetFile(_path));
+    if (!renderer.isValid())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size())));
+        if (_tint) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), *_tint);
+        }
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), image);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Small helpers every kit widget uses: re-applying sizes and texts when the window size or the
+// language changes, finding shipped asset files, and drawing SVG icons.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QSvgRenderer;
+
+namespace kit {
+
+// Runs apply() now and again whenever the design scaling or the language changes, for as long
+// as owner lives.
+void watch(QObject *owner, const std::function<void()> &apply);
+
+// The file of an asset path as screens name it ("assets/icons/close.svg"): the same path below
+// the program's asset folder. Icons named under "assets/svg/" are found in "assets/icons/".
+QString assetFile(const QString &assetPath);
+
+// "assets/icons/<name>.svg" for the kit's own icons.
+QString iconPath(const QString &name);
+
+} // namespace kit
+
+// An SVG icon from an asset path, drawn at a fixed size; with a tint every drawn pixel takes
+// that colour (the icons are drawn in one colour). A missing file draws nothing.
+class SvgIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit SvgIcon(const QString &assetPath = {}, int size = 24, std::optional<QColor> tint = {},
+                     QWidget *parent = nullptr);
+    void setIcon(const QString &assetPath);
+    void setTint(std::optional<QColor> tint);
+    void setIconSize(int size);
+    QString assetPath() const { return _path; }
+    std::optional<QColor> tint() const { return _tint; }
+    bool isValidIcon() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _path;
+    int _size;
+    std::optional<QColor> _tint;
+};

@@ -1,0 +1,123 @@
+// The dialog frame and the result dialog.
+#include "kit_fixture.h"
+
+#include "ui_kit/ins_button.h"
+#include "ui_kit/info_list.h"
+#include "ui_kit/widget_dialog.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+// Deferred deletions run only when an event loop returns; the tests run none.
+bool deletedLater(const QPointer<QObject> &object)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return object.isNull();
+}
+
+namespace {
+
+WidgetDialogParams params(bool closable)
+{
+    WidgetDialogParams p;
+    p.content = new QLabel(QStringLiteral("content"));
+    p.closable = closable;
+    p.width = 0.4;
+    p.title = QStringLiteral("Add printer");
+    return p;
+}
+
+class DialogTest : public KitTest {};
+
+TEST_F(DialogTest, CloseIconClosesTheDialogWhenNoCallbackIsGiven)
+{
+    QPointer<WidgetDialog> dialog = new WidgetDialog(params(true), window());
+    dialog->present();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->isVisible(); }));
+    ASSERT_NE(dialog->frame()->closeButton(), nullptr);
+    QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return deletedLater(dialog.data()); })) << "the dialog is deleted once closed";
+}
+
+TEST_F(DialogTest, CloseCallbackReplacesClosing)
+{
+    int calls = 0;
+    WidgetDialogParams p = params(true);
+    p.onClose = [&] { ++calls; };
+    QPointer<WidgetDialog> dialog = new WidgetDialog(p, window());
+    dialog->present();
+    QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(calls, 2);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    delete dialog.data();
+}
+
+TEST_F(DialogTest, NotClosableDialogHasNoCloseIconAndIgnoresEscape)
+{
+    QPointer<WidgetDialog> dialog = new WidgetDialog(params(false), window());
+    dialog->present();
+    EXPECT_EQ(dialog->frame()->closeButton(), nullptr);
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    delete dialog.data();
+}
+
+TEST_F(DialogTest, ButtonRowOnlyWhenButtonsAreGiven)
+{
+    WidgetDialogFrame without(params(false));
+    EXPECT_EQ(without.buttonRow(), nullptr);
+
+    WidgetDialogParams p = params(false);
+    InsButtonParams ok;
+    ok.title = QStringLiteral("close");
+    p.buttons = QList<QWidget *>{new InsButton(ok)};
+    WidgetDialogFrame with(p);
+    ASSERT_NE(with.buttonRow(), nullptr);
+    EXPECT_EQ(with.buttonRow()->contentsMargins(), QMargins());
+}
+
+TEST_F(DialogTest, WidthIsAShareOfTheWindowOrPixels)
+{
+    DesignSize::setWindowSize(QSize(1000, 800));
+    WidgetDialogFrame share(params(false));
+    EXPECT_EQ(share.width(), 400);
+    WidgetDialogParams p = params(false);
+    p.width = 800;
+    p.absoluteWidth = true;
+    WidgetDialogFrame fixed(p);
+    EXPECT_EQ(fixed.width(), 800);
+    EXPECT_EQ(fixed.titleLabel()->text(), QStringLiteral("Add printer"));
+    WidgetDialogParams untitled = params(false);
+    untitled.title.reset();
+    EXPECT_TRUE(WidgetDialogFrame(untitled).titleLabel()->text().isEmpty());
+}
+
+TEST_F(DialogTest, ResultDialogRunsItsCallbackAfterClosing)
+{
+    QStringList events;
+    QPointer<AlertToast> dialog = alert_dialog::showCustomDialog(
+        window(), new InfoList({{QStringLiteral("P1"), QStringLiteral("ok")}}),
+        [&] { events << (dialog && dialog->isVisible() ? QStringLiteral("called while open") : QStringLiteral("called")); });
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible()) << "showCustomDialog returns with the dialog shown";
+    EXPECT_EQ(dialog->closeButton()->text(), QStringLiteral("Close"));
+    // Escape (like a tap outside) does nothing.
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(events.isEmpty());
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(events, QStringList{QStringLiteral("called")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return deletedLater(dialog.data()); }));
+    EXPECT_EQ(events.size(), 1);
+}
+
+} // namespace
