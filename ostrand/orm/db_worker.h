@@ -29,8 +29,9 @@ public:
     DbWorker(const DbWorker &) = delete;
     DbWorker &operator=(const DbWorker &) = delete;
 
-    // Runs job() on the worker and completes with its result (or its exception).
-    template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
+    // Queues job() on the worker; the future holds its result (or its exception). Several
+    // tasks may await copies of the one future.
+    template <class F> auto submit(F job) -> QFuture<std::invoke_result_t<F>>
     {
         using R = std::invoke_result_t<F>;
         auto promise = std::make_shared<QPromise<R>>();
@@ -48,6 +49,13 @@ public:
             }
             promise->finish();
         });
+        return future;
+    }
+
+    // Runs job() on the worker and completes with its result (or its exception).
+    template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
+    {
+        auto future = submit(std::move(job));
         co_return co_await std::move(future);
     }
 
