@@ -40,7 +40,8 @@ QByteArray listRequestBody()
     return QByteArray::fromStdString(body.dump());
 }
 
-cloud_http::Headers listRequestHeaders() { return {{QByteArray("language"), QByteArray()}}; }
+// "language" with the empty text (not a null value, which would leave the header out).
+cloud_http::Headers listRequestHeaders() { return {{QByteArray("language"), QByteArray("")}}; }
 
 // The entries of data.list; raises std::runtime_error when the body is not that JSON.
 QList<CloudConfigEntry> parseList(const QByteArray &body)
@@ -96,12 +97,9 @@ QCoro::Task<bool> checkIsTest()
 
 QCoro::Task<QString> baseAddress()
 {
-    if (co_await checkIsTest()) {
-        LogUtils::d(QStringLiteral("current is test mode"));
-        co_return cloud_settings::testBaseAddress();
-    }
-    LogUtils::d(QStringLiteral("current is formal mode"));
-    co_return cloud_settings::formalBaseAddress();
+    const bool testMode = co_await checkIsTest();
+    LogUtils::d(testMode ? QStringLiteral("current is test mode") : QStringLiteral("current is formal mode"));
+    co_return testMode ? cloud_settings::testBaseAddress() : cloud_settings::formalBaseAddress();
 }
 
 QCoro::Task<QString> printerFirmwareServerAddressByMachineType()

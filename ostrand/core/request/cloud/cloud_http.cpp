@@ -7,7 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 
@@ -15,6 +14,14 @@
 
 namespace cloud_http {
 namespace {
+
+struct LaterDeleter {
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
 
 QNetworkAccessManager &manager()
 {
@@ -43,18 +50,20 @@ QCoro::Task<Reply> postJson(QUrl url, QByteArray body, Headers headers, std::chr
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
         request.setSslConfiguration(sslConfiguration());
 
-    std::unique_ptr<QNetworkReply> reply(manager().post(request, body));
-    QPointer<QNetworkReply> watched(reply.get());
+    // The task resumes inside the reply's finished signal, so the reply is let go with
+    // deleteLater, and a time-out aborts it from the event loop, not from the timer's signal
+    // (whose timer ends with this frame).
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(manager().post(request, body));
 
     enum class Phase { sending, receiving };
     auto phase = std::make_shared<Phase>(Phase::sending);
     auto timedOut = std::make_shared<std::optional<Phase>>();
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply.get(), [watched, phase, timedOut] {
+    QNetworkReply *const raw = reply.get();
+    QObject::connect(&timer, &QTimer::timeout, raw, [raw, phase, timedOut] {
         *timedOut = *phase;
-        if (watched)
-            watched->abort();
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     const auto receiveLimit = timing::scaled(receiveTimeout);
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &timer, [&timer, phase, receiveLimit] {
@@ -67,7 +76,7 @@ QCoro::Task<Reply> postJson(QUrl url, QByteArray body, Headers headers, std::chr
     });
     timer.start(timing::scaled(sendTimeout));
 
-    QNetworkReply *awaited = reply.get();
+    QNetworkReply *awaited = raw;
     co_await awaited;
     timer.stop();
 
