@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using nlohmann::ordered_json;
@@ -37,6 +39,27 @@ QByteArray readWhole(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the file: " + file.errorString().toStdString());
     return file.readAll();
+}
+
+// One file, decoded (or why it could not be).
+struct DecodedFile {
+    QString path;
+    std::optional<ordered_json> value;
+    QString error;
+};
+
+void decodeFile(DecodedFile &file)
+{
+    try {
+        file.value = DataConverter::decodeConfigText(readWhole(file.path));
+    } catch (const std::exception &e) {
+        file.error = QString::fromUtf8(e.what());
+    }
+}
+
+void logFailure(const QString &path, const QString &error)
+{
+    LogUtils::d(QStringLiteral("dll Parse exception ") + path + QStringLiteral(" exception:") + error);
 }
 
 } // namespace
@@ -84,12 +107,23 @@ ordered_json DataConverter::processDllFiles(const QString &folder)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return ordered_json::object();
 
+    // The files are independent: they are decoded side by side (in place, a document is never
+    // copied), then merged in file order.
+    std::vector<DecodedFile> files;
+    for (const QString &path : configFiles(folder))
+        files.push_back(DecodedFile{path, std::nullopt, QString()});
+    QtConcurrent::blockingMap(files, decodeFile);
+
     ordered_json result = ordered_json::object();
     ordered_json merged = ordered_json::array();
     bool first = true;
-    for (const QString &path : configFiles(folder)) {
+    for (DecodedFile &file : files) {
+        if (!file.value) {
+            logFailure(file.path, file.error);
+            continue;
+        }
+        ordered_json &value = *file.value;
         try {
-            ordered_json value = decodeConfigText(readWhole(path));
             // The entries are moved out; the base's own "ModelList" is replaced at the end.
             ordered_json models;
             if (auto it = value.find("ModelList"); it != value.end())
@@ -108,8 +142,7 @@ ordered_json DataConverter::processDllFiles(const QString &folder)
                 merged.push_back(std::move(models));
             }
         } catch (const std::exception &e) {
-            LogUtils::d(QStringLiteral("dll Parse exception ") + path + QStringLiteral(" exception:")
-                        + QString::fromUtf8(e.what()));
+            logFailure(file.path, QString::fromUtf8(e.what()));
         }
     }
     result["ModelList"] = std::move(merged);
