@@ -11,8 +11,8 @@ namespace {
 enum class WholeNumber { numberOrText, textOnly, numberOnly };
 
 QVariant intValue(qint64 v) { return QVariant::fromValue<qlonglong>(v); }
-QVariant optInt(const std::optional<qint64> &v) { return v ? intValue(*v) : QVariant(QMetaType::fromType<qlonglong>()); }
-QVariant optText(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(QMetaType::fromType<QString>()); }
+QVariant optInt(const std::optional<qint64> &v) { return v ? intValue(*v) : QVariant(); }
+QVariant optText(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
 
 qint64 fromText(const Json &value, const char *key)
 {

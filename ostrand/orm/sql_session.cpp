@@ -142,8 +142,13 @@ void SqlSession::prepareAndRun(QSqlQuery &query, const QString &sql, const QVari
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         fail(QStringLiteral("Statement refused"), query.lastError());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
+    for (const QVariant &value : values) {
+        // A text is never NULL (a null QString would bind as NULL); NULL is an empty QVariant.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.addBindValue(QString(""));
+        else
+            query.addBindValue(value);
+    }
     if (!query.exec())
         fail(QStringLiteral("Statement failed"), query.lastError());
 }

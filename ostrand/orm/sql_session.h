@@ -51,6 +51,8 @@ public:
     // An identifier in the dialect's quotes ("x" for SQLite, `x` for MySQL).
     QString quote(const QString &identifier) const;
 
+    // Values are bound in order; an empty QVariant binds NULL, a text (even a null QString) binds
+    // as text.
     // Runs one statement; answers the number of rows it changed.
     qint64 exec(const QString &sql, const QVariantList &values = {});
     // The id the last INSERT of this connection assigned.

@@ -279,7 +279,9 @@ TEST_P(TableOpsTest, DuplicateAccountNameIsRefused)
     EXPECT_EQ(await(db->user().count()), 2);
 
     u.userName = "operator1";
+    u.model = QString(); // a text never set is stored as the empty text, not NULL
     const User stored = await(db->user().create(UserCreateInput::fromRecord(u)));
+    EXPECT_EQ(stored.model, QString(""));
     UserWhereInput byName;
     byName.userName = textEquals("operator1");
     const auto found = await(db->user().findFirst(byName));
