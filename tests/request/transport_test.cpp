@@ -168,18 +168,31 @@ TEST_F(TransportTest, AttemptsStopAtTheFirstReply)
     }
 }
 
-TEST_F(TransportTest, ConnectionClosedWithoutReplyIsAFailure)
+TEST_F(TransportTest, ConnectionClosedWithoutReplyIsAFailedAttemptNeverSentAgainUnasked)
 {
-    zuno_sim::ScriptRule rule;
-    rule.drop = true;
-    sim.addRule(rule);
-    const HttpResponse response = testsupport::await(promise::tryRequest(probeEnvelope()));
-    EXPECT_FALSE(response.result);
-    EXPECT_FALSE(response.data.has_value());
-    EXPECT_EQ(countLines(retryStart), 2);
-    // Qt's HTTP layer may send a request once more by itself when the connection closed before
-    // any reply byte, so the service can see more requests than the three attempts.
-    EXPECT_GE(sim.requestCount(), 3u);
+    struct Case {
+        const char *name;
+        int dropped; // -1: every attempt
+        bool result;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"first connection closed, second answered", 1, true, 2},
+        {"every connection closed", -1, false, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearRules();
+        sim.clearRecords();
+        zuno_sim::ScriptRule rule;
+        rule.drop = true;
+        rule.times = c.dropped;
+        sim.addRule(rule);
+        const HttpResponse response = testsupport::await(promise::tryRequest(probeEnvelope()));
+        EXPECT_EQ(response.result, c.result);
+        EXPECT_EQ(response.data.has_value(), c.result);
+        EXPECT_EQ(sim.requestCount(), c.requests);
+    }
 }
 
 TEST_F(TransportTest, RefusedStatusesAndBodiesThatAreNoReplyObjectFailAfterThreeAttempts)

@@ -4,12 +4,9 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThreadStorage>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -42,10 +39,6 @@ QUrl baseUrlFor(const QString &portText)
     url.setPath(QString::fromUtf8("/"));
     return url;
 }
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 } // namespace
 
@@ -93,9 +86,8 @@ QCoro::Task<void> HttpClient::_initialize()
     _initialised = true;
     _portText = port;
     _baseUrl = baseUrlFor(port);
-    _dio = std::make_unique<QNetworkAccessManager>();
-    _dio->setProxy(QNetworkProxy::NoProxy);
-    _dio->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (_baseUrl.isValid())
+        _dio = std::make_shared<http_connections::Pool>(_baseUrl.host(), quint16(_baseUrl.port()));
 }
 
 QCoro::Task<HttpResponse> HttpClient::request(nlohmann::ordered_json body, request_log::Secrecy secrecy)
@@ -108,26 +100,16 @@ QCoro::Task<HttpResponse> HttpClient::request(nlohmann::ordered_json body, reque
             co_return HttpResponse{};
         }
         const std::string text = body.dump();
-        QNetworkRequest request(_baseUrl);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromUtf8("application/json; charset=utf-8"));
-        request.setRawHeader("Accept", "application/json");
-        request.setTransferTimeout(int(std::max<qint64>(1, timing::scaled(timeout).count())));
-
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-            _dio->post(request, QByteArray(text.data(), qsizetype(text.size()))));
-        co_await reply.get();
-
-        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && status != 401) {
-            HttpResponse response = HttpTransformer::instance().parse(reply->readAll());
+        const std::chrono::milliseconds limit = timing::scaled(timeout);
+        const std::shared_ptr<http_connections::Pool> pool = _dio; // outlives a reset meanwhile
+        const http_connections::Reply reply = co_await pool->post(
+            _baseUrl.path().toLatin1(), QByteArray(text.data(), qsizetype(text.size())), {limit, limit, limit});
+        if (reply.status >= 200 && reply.status <= 299 && reply.status != 401) {
+            HttpResponse response = HttpTransformer::instance().parse(reply.body);
             LogUtils::d(QString::fromUtf8("HttpResponse.success: ") + request_log::describe(*response.data, secrecy));
             co_return response;
         }
-        if (status != 0)
-            logFailure(QString::fromUtf8("HTTP status %1: %2").arg(status).arg(reply->errorString()));
-        else
-            logFailure(reply->errorString());
+        logFailure(QString::fromUtf8("HTTP status %1").arg(reply.status));
         co_return HttpResponse{};
     } catch (const std::exception &e) {
         logFailure(QString::fromUtf8(e.what()));

@@ -1,12 +1,15 @@
 #pragma once
 // The print-service transport: one lazily created HTTP client per thread (the GUI thread's is
 // the program's; the status worker's thread builds its own), posting JSON to the root of
-// "http://127.0.0.1:<port>" with the port read once from config/port.config.
+// "http://127.0.0.1:<port>" with the port read once from config/port.config, over kept-alive
+// connections of its own (http_connections::Pool).
 //
 // request() never raises: a time-out, a refused connection, a status outside 200..299, a body
 // that is not a JSON object or an unusable port all give result false and no data (logged as
-// "请求异常----------------------------------" and the cause). Connect, send and receive share
-// one inactivity time-out of 60 s (timing::scaled). Use promise::tryRequest, not this class.
+// "请求异常----------------------------------" and the cause). Connect, send and receive each
+// time out after 60 s (timing::scaled). One call sends the request at most once.
+// Use promise::tryRequest, not this class.
+#include "core/request/http_connections.h"
 #include "core/request/http_response.h"
 #include "core/request/request_log.h"
 
@@ -17,8 +20,6 @@
 
 #include <chrono>
 #include <memory>
-
-class QNetworkAccessManager;
 
 // Turns the body of an accepted HTTP reply into an HttpResponse.
 class HttpParse {
@@ -38,6 +39,8 @@ class HttpClient {
 public:
     // Connect, send and receive time-out (before timing::scaled).
     static constexpr std::chrono::milliseconds timeout{60000};
+    // The method of every request.
+    static constexpr const char *method = "POST";
 
     // The calling thread's client, created on first use.
     static HttpClient &instance();
@@ -62,5 +65,5 @@ private:
     bool _initialised = false;
     QString _portText;
     QUrl _baseUrl;
-    std::unique_ptr<QNetworkAccessManager> _dio;
+    std::shared_ptr<http_connections::Pool> _dio;
 };
