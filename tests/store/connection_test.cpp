@@ -178,6 +178,7 @@ TEST_P(ConnectionTest, DisconnectClosesAndTheNextCallOpensAgain)
 
 STORE_INSTANTIATE(ConnectionTest);
 
+#ifndef OSTRAND_STORE_TEST_MYSQL // (cases without a database run once, in the SQLite program)
 TEST(ServerAddress, TypedAddressesAreSplitIntoParts)
 {
     struct Case { const char *typed; bool ok; const char *host; int port; const char *database; };
@@ -221,5 +222,6 @@ TEST(ServerAddress, DescriptionMasksThePassword)
     s.password = "p@ss:/#%'";
     EXPECT_EQ(s.describe(), QString("PrismaProvider.mysql mysql://u:****@h:1/d"));
 }
+#endif
 
 } // namespace

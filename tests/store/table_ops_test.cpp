@@ -302,6 +302,7 @@ TEST_P(TableOpsTest, OldHandleKeepsItsOwnClient)
 
 STORE_INSTANTIATE(TableOpsTest);
 
+#ifndef OSTRAND_STORE_TEST_MYSQL // (cases without a database run once, in the SQLite program)
 TEST(DefaultClient, RaisesUntilADatabaseIsChosen)
 {
     testsupport::TempProgramDir dir;
@@ -313,5 +314,6 @@ TEST(DefaultClient, RaisesUntilADatabaseIsChosen)
         EXPECT_THAT(std::string(e.what()), HasSubstr("No database has been chosen"));
     }
 }
+#endif
 
 } // namespace
