@@ -48,6 +48,9 @@ TEST_F(StartupTest, FirstStartShowsTheLoginRouteAndLogs)
     EXPECT_EQ(app_main::rootView()->view()->navigator()->routeNames(), QStringList{"login"});
     EXPECT_TRUE(AppPreferences::value("autoLogin").value_or(false).toBool());
     EXPECT_FALSE(AppPreferences::getHeadPortrait().has_value());
+    // The preparations after the shell: the certificate tool folder and the cache folder.
+    EXPECT_TRUE(dir.exists("openssl_v1"));
+    EXPECT_TRUE(dir.exists("cache"));
 
     const QString log = logText();
     const QStringList order{"init log txt end", "init readCurrentLan end", "init initSystemConfig end"};

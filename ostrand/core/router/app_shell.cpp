@@ -15,11 +15,6 @@
 #include <cstdio>
 #include <memory>
 
-namespace EnvConfig {
-bool isOrvel() { return kEdition.toUpper() == QLatin1String("ORVEL"); }
-int serverConfigType() { return isOrvel() ? 2 : 1; }
-} // namespace EnvConfig
-
 AppLifecycleObserver::AppLifecycleObserver(QObject *parent) : QObject(parent)
 {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {

@@ -3,6 +3,7 @@
 // start-up language, the authentication listener and the window-close handler.
 #include "authentication/authentication.h"
 #include "core/router/navigator.h"
+#include "core/tool/env_config.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -11,13 +12,6 @@
 
 #include <chrono>
 #include <functional>
-
-// The build edition.
-namespace EnvConfig {
-inline const QString kEdition = QStringLiteral("CustomVersionDoNotUpdate");
-bool isOrvel();
-int serverConfigType();
-} // namespace EnvConfig
 
 // Prints "App is closing or closed" when the application is suspended.
 class AppLifecycleObserver : public QObject {

@@ -2,21 +2,42 @@
 
 #include "core/channel/channel_messenger.h"
 #include "core/router/app_shell.h"
+#include "core/router/unit_router.h"
+#include "core/tool/device/printer_list.h"
+#include "core/tool/files/cache_utils.h"
+#include "core/tool/files/file.h"
+#include "core/tool/files/openssl.h"
+#include "core/tool/log_utils.h"
+#include "ui_kit/session_hooks.h"
+#include "ui_kit/toast_presenter.h"
 
 #include "engine/engine.h"
+#include "engine/plugins/file_dialogs.h"
 
 namespace startup_services {
 
 void connectShell(engine::Engine *engine, App *root)
 {
-    (void)root;
-    if (engine)
+    if (engine) {
         app_channels::setMessenger(&engine->messenger());
+        if (auto dialogs = engine->plugins().get<engine::FileDialogs>())
+            file::setFileDialogs(dialogs);
+    }
+    if (root)
+        ui_kit::installToastPresenter(root);
+    AppView::setClosePrintersStep(&printer_list::getConnectPrinterList);
+    kit_session::setShowFreshLogin([] {
+        if (Navigator *navigator = Constant::globalNavKey())
+            navigator->replaceAll(UnitRouter::kLogin);
+    });
 }
 
 QCoro::Task<void> afterShell()
 {
-    co_return;
+    // 11. The certificate tool, when its folder is missing (the result is only logged there).
+    co_await openssl::archiveOpenssl();
+    // 12. The cache folder.
+    CacheUtils::init();
 }
 
 } // namespace startup_services

@@ -2,6 +2,7 @@
 
 #include "core/request/cloud/cloud_http.h"
 #include "core/request/cloud/cloud_settings.h"
+#include "core/tool/env_config.h"
 #include "core/tool/get_dir_by_provider.h"
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kSendTimeout = 2000ms;
 constexpr std::chrono::milliseconds kReceiveTimeout = 3000ms;
 
-std::atomic<int> g_serverConfigType{1};
+std::atomic<int> g_serverConfigType{EnvConfig::serverConfigType()};
 
 QCoro::Task<QString> withPath(const char *path)
 {

@@ -23,8 +23,8 @@ struct CloudConfigEntry {
     bool operator==(const CloudConfigEntry &) const = default;
 };
 
-// The edition's configuration type sent with the list request (1, or 2 for the Orvel
-// edition). Start-up sets it from the build edition; 1 until then.
+// The edition's configuration type sent with the list request: the build edition's
+// (EnvConfig::serverConfigType), which tests may change.
 void setServerConfigType(int type);
 int serverConfigType();
 
