@@ -4,7 +4,9 @@
 #include "core/tool/app_preferences.h"
 #include "core/tool/error_hooks.h"
 #include "core/tool/log_utils.h"
+#include "core/tool/device/printer_list.h"
 #include "core/tool/timing.h"
+#include "databases/logs_code.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -23,6 +25,15 @@
 namespace getAppVersion {
 namespace {
 
+// The window-close steps when the shell installed none: close every printer at the print
+// service, then forget the remembered firmware and font paths.
+QCoro::Task<void> windowCloseSteps()
+{
+    co_await printer_list::getConnectPrinterList();
+    AppPreferences::clearPrinterFirmwarePath();
+    AppPreferences::clearVectorFontPath();
+}
+
 std::mutex hooksMutex;
 UpdateHooks currentHooks;
 
@@ -34,6 +45,10 @@ UpdateHooks hooks()
         h.exitProgram = [](int code) { QCoreApplication::exit(code); };
     if (!h.startDetached)
         h.startDetached = [](const QString &program) { return QProcess::startDetached(program, {}); };
+    if (!h.closeSteps)
+        h.closeSteps = windowCloseSteps;
+    if (!h.operationLog)
+        h.operationLog = [](const QString &text) { LogsCode::successLog(text); };
     return h;
 }
 

@@ -30,17 +30,19 @@ inline constexpr const char *publicKeySetting = "appUpdatePublicKey";
 // supported" and answers that no update exists, for every language.
 AppVersion getAppUpdateInfo(const QString &language);
 
-// What starting an installer needs of the rest of the program. The shell installs the real
-// steps; tests install their own.
+// What starting an installer needs of the rest of the program; a hook left empty takes the
+// real step given with it. The shell may install its own window-close handler; tests install
+// their own hooks.
 struct UpdateHooks {
-    // The window-close steps (close the printers, forget the remembered paths), awaited
-    // before the program ends.
+    // The window-close steps, awaited before the program ends (default: close every printer
+    // at the print service, forget the remembered firmware and font paths).
     std::function<QCoro::Task<void>()> closeSteps;
-    // Ends the program with the given exit code.
+    // Ends the program with the given exit code (default: QCoreApplication::exit).
     std::function<void(int)> exitProgram;
-    // Writes one operation-log entry for the logged-in user.
+    // Writes one operation-log entry for the logged-in user (default: LogsCode::successLog).
     std::function<void(const QString &)> operationLog;
-    // Starts a program detached from this one; answers whether it started.
+    // Starts a program detached from this one, so that it outlives it; answers whether it
+    // started (default: QProcess::startDetached without arguments).
     std::function<bool(const QString &program)> startDetached;
 };
 void setUpdateHooks(UpdateHooks hooks);
