@@ -1,6 +1,7 @@
 // Identity reads against the demo devices of the simulated print service, with the sample
 // configuration; the batch configuration selection; closing every open printer.
 #include "core/request/device_list.h"
+#include "core/tool/command/custom_instruction.h"
 #include "core/tool/config/data_converter.h"
 #include "core/tool/config/system_config.h"
 #include "core/tool/device/batch_config.h"
@@ -252,6 +253,42 @@ TEST_F(IdentityReads, ClosingEveryOpenPrinterSkipsEntriesWithoutGuid)
     sim.addRule(down);
     await(printer_list::getConnectPrinterList());
     EXPECT_TRUE(sim.requests("PrinterClose").empty());
+}
+
+} // namespace
+
+namespace {
+
+// Every parameter the sample configuration describes can be read from the demo device of its
+// model: key lengths agree with what the device keeps.
+TEST_F(IdentityReads, EveryConfiguredParameterOfTheDemoModelsIsAnswered)
+{
+    const std::vector<std::pair<qint64, std::string>> devices = {{1, "QL-203"}, {2, "QL-300"}, {3, "QR-80"}};
+    for (const auto &[deviceId, model] : devices) {
+        const auto entry = system_config::findModelEntry(system_config::systemConfig(), QString::fromStdString(model));
+        ASSERT_TRUE(entry) << model;
+        std::vector<Json> items;
+        for (const auto &[member, block] : entry->items()) {
+            if (member.rfind("BasicSettingConfig", 0) == 0)
+                for (const auto &item : block["BasicSettingList"])
+                    items.push_back(item);
+        }
+        for (const auto &[name, list] : (*entry)["ConnectSettingConfig"].items())
+            if (list.is_object())
+                for (const auto &item : list["ParamList"])
+                    items.push_back(item);
+        for (const auto &item : (*entry)["PrinterInfoConfig"]["PrinterInfoList"]["ParamList"])
+            items.push_back(item);
+        ASSERT_GT(items.size(), 20u);
+        for (const Json &item : items) {
+            const bool byKey = item["FunctionType"] == 1;
+            const QString command = byKey ? custom_instruction::getKey(item["KeyID"], item["KeyType"], item["KeyLength"])
+                                          : custom_instruction::getVal(QString::fromStdString(item["ValID"]));
+            const promise::Reply reply = await(promise::getResponseData(printerId(deviceId), command, byKey ? 0 : 1, 1));
+            ASSERT_TRUE(reply);
+            EXPECT_EQ((*reply)["code"], 0) << model << " " << item["GUID"] << " " << reply->dump();
+        }
+    }
 }
 
 } // namespace

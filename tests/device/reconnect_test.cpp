@@ -1,5 +1,6 @@
 // Reconnect against the simulated print service: close and reopen, the retry rules, drops,
 // sharing a running reconnect, and reconnects that finish after their device left.
+#include "core/tool/command/custom_instruction.h"
 #include "core/tool/device/reconnect.h"
 
 #include "core/tool/localization.h"
@@ -186,24 +187,25 @@ TEST_F(Reconnect, Reconnect1LeavesSerialDevicesAlone)
 
 TEST_F(Reconnect, CustomizeConnectWaitsForARestartingDevice)
 {
-    connectAll({usbDevice("a", 1)});
-    // The device refuses six opens while it restarts, then comes back.
-    zuno_sim::ScriptRule restarting;
-    restarting.funcname = "PrinterOpen";
-    restarting.deviceId = "a";
-    restarting.times = 6;
-    restarting.code = zuno_sim::code::usbNotFound;
-    const int rule = sim.addRule(restarting);
+    // After "reset_printer" the device refuses six opens while it restarts, then comes back.
+    zuno_sim::DeviceSpec spec = usbDevice("a", 1);
+    spec.restartOpenAttempts = 6;
+    spec.restartTime = std::chrono::minutes(1);
+    connectAll({spec});
+    const auto reset = await(promise::getWriteData(HttpApi::printerIdMap.value(1), custom_instruction::doCommand("reset_printer")));
+    ASSERT_TRUE(reset && (*reset)["code"] == 0);
+    ASSERT_TRUE(sim.restarting("a"));
+    sim.clearRecords();
     const int overlaysBefore = ToastService::loadingOpenCount();
 
     const QList<connectResult> results = await(reconnect::customizeConnect());
     ASSERT_EQ(results.size(), 1);
-    EXPECT_TRUE(results[0].success) << "-372 does not stop the caller's retry rule";
-    EXPECT_EQ(sim.ruleHits(rule), 6);
-    EXPECT_EQ(requestsTo("PrinterOpen", "a"), 7);
+    EXPECT_TRUE(results[0].success) << "a refused open does not stop the caller's retry rule";
+    EXPECT_EQ(sim.requests("PrinterOpen").size(), 7u);
     EXPECT_EQ(ToastService::loadingOpenCount() - overlaysBefore, 6) << "the overlay shows for every further attempt";
     EXPECT_FALSE(ToastService::loadingShown());
     EXPECT_EQ(ToastService::toasts().first(), translate("ReconnectAfterRestarts"));
+    EXPECT_EQ(HttpApi::printerIdMap.value(1).toStdString(), sim.printerId("a").value_or("?"));
 }
 
 TEST_F(Reconnect, CustomizeConnectGivesUpAfterTenOpens)
