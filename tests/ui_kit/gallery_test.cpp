@@ -19,6 +19,7 @@
 #include "ui_kit/widget_dialog.h"
 
 #include <QFileInfo>
+#include <QLayout>
 #include <QImage>
 #include <QSet>
 
@@ -29,9 +30,7 @@ template <class W> int count(QWidget *root) { return static_cast<int>(root->find
 TEST_F(KitTest, GalleryShowsEveryWidgetAndRendersToAPicture)
 {
     std::unique_ptr<QWidget> gallery(ui_kit_gallery::build());
-    DesignSize::track(gallery.get());
-    gallery->show();
-    QCoreApplication::processEvents();
+    ui_kit_gallery::fitToContent(gallery.get());
     QWidget *g = gallery.get();
     EXPECT_GT(count<InsButton>(g), 3);
     EXPECT_GT(count<InsButtonGroup>(g), 0);
@@ -62,6 +61,13 @@ TEST_F(KitTest, GalleryShowsEveryWidgetAndRendersToAPicture)
         }
     }
 
+    // Nothing is squeezed below the room its content needs.
+    for (Panel *panel : g->findChildren<Panel *>()) {
+        const int needed = panel->hasHeightForWidth() ? panel->layout()->minimumHeightForWidth(panel->width())
+                                                      : panel->minimumSizeHint().height();
+        EXPECT_GE(panel->height(), needed) << panel->title().toStdString();
+    }
+
     const QImage picture = gallery->grab().toImage();
     const QString path = QStringLiteral(UI_KIT_GALLERY_PNG);
     ASSERT_TRUE(picture.save(path)) << path.toStdString();
@@ -75,7 +81,6 @@ TEST_F(KitTest, GalleryShowsEveryWidgetAndRendersToAPicture)
     EXPECT_TRUE(colours.contains(0xFF2A62A5));
     EXPECT_TRUE(colours.contains(0xFFFFFFFF));
     EXPECT_GT(colours.size(), 50);
-    DesignSize::track(nullptr);
 }
 
 } // namespace

@@ -248,4 +248,24 @@ TEST_F(KitTest, PanelTitleInterruptsTheBorderLine)
     EXPECT_EQ(keyed.title(), QStringLiteral("send"));
 }
 
+TEST_F(KitTest, PanelKeepsRoomForItsContentBesideAButtonRow)
+{
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    InsButtonGroupParams params;
+    InsButtonParams b;
+    b.title = QStringLiteral("send");
+    params.buttons = {new InsButton(b), new InsButton(b)};
+    layout->addWidget(new InsButtonGroup(params));
+    auto *label = new QLabel(QStringLiteral("panel content"));
+    auto *panel = new Panel(QStringLiteral("Network"), label, true);
+    layout->addWidget(panel);
+    layout->addStretch(1);
+    column.resize(500, 150);
+    column.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+    EXPECT_LE(label->geometry().bottom(), panel->borderRect().bottom()) << "the content stays inside the border";
+}
+
 } // namespace

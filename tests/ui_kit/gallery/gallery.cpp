@@ -2,6 +2,7 @@
 
 #include "core/tool/localization.h"
 #include "ui_kit/app_colors.h"
+#include "ui_kit/design_size.h"
 #include "ui_kit/app_text_style.h"
 #include "ui_kit/dotted_line.h"
 #include "ui_kit/info_list.h"
@@ -18,6 +19,7 @@
 #include "ui_kit/toast_presenter.h"
 #include "ui_kit/widget_dialog.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +76,6 @@ QWidget *buttonsSection()
     rowLayout->addWidget(WidgetHelper::expendedPlaceholder(), WidgetHelper::placeholderStretch);
     row->setFixedHeight(48);
     auto *light = new Panel(QStringLiteral("lightBlue panel"), new QLabel(QStringLiteral("panel content")), true);
-    light->setMinimumHeight(120);
     const QList<IconText> icons{{kit::iconPath("add"), {}, QStringLiteral("send"), 1, true},
                                 {kit::iconPath("delete"), kit::iconPath("del_on"), QStringLiteral("close"), 2, true},
                                 {kit::iconPath("refresh"), {}, QStringLiteral("search"), 3, true},
@@ -224,6 +225,15 @@ QWidget *overlaySection()
 }
 
 } // namespace
+
+void fitToContent(QWidget *gallery)
+{
+    DesignSize::setWindowSize(QSize(width, 1080));
+    gallery->show();
+    QCoreApplication::processEvents();
+    gallery->resize(width, std::max(gallery->minimumSizeHint().height(), gallery->heightForWidth(width)));
+    QCoreApplication::processEvents();
+}
 
 QWidget *build(QWidget *parent)
 {

@@ -46,13 +46,9 @@ int main(int argc, char **argv)
     AppPreferences::init();
     Localization::instance().setLocale(QStringLiteral("en-US"));
     std::unique_ptr<QWidget> gallery(ui_kit_gallery::build());
-    DesignSize::track(gallery.get());
-    if (png.isEmpty()) {
-        gallery->show();
+    ui_kit_gallery::fitToContent(gallery.get());
+    if (png.isEmpty())
         return app.exec();
-    }
-    gallery->show();
-    QCoreApplication::processEvents();
     const bool saved = gallery->grab().save(png);
     std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "cannot write", qPrintable(png));
     return saved ? 0 : 1;
