@@ -131,6 +131,9 @@ int FakeCloud::start() {
   } else {
     server = std::make_unique<httplib::Server>();
   }
+  server->set_tcp_nodelay(true);
+  // A short keep-alive, so stop() does not wait long for an idle client connection.
+  server->set_keep_alive_timeout(1);
   Impl* impl = _impl.get();
   const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res); };
   server->Get(".*", handler);

@@ -168,6 +168,9 @@ int Simulator::start() {
   server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server->set_keep_alive_max_count(1000);
   server->set_keep_alive_timeout(5);
+  // Replies go out at once, as from a local service; without this every reply waits for the
+  // client's delayed acknowledgement (about 40 ms on Linux).
+  server->set_tcp_nodelay(true);
   Impl* impl = _impl.get();
   const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res); };
   server->Get(".*", handler);
