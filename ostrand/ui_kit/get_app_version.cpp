@@ -4,7 +4,6 @@
 #include "core/tool/app_preferences.h"
 #include "core/tool/error_hooks.h"
 #include "core/tool/log_utils.h"
-#include "core/tool/device/printer_list.h"
 #include "core/tool/timing.h"
 #include "databases/logs_code.h"
 
@@ -27,13 +26,6 @@ namespace {
 
 // The window-close steps when the shell installed none: close every printer at the print
 // service, then forget the remembered firmware and font paths.
-QCoro::Task<void> windowCloseSteps()
-{
-    co_await printer_list::getConnectPrinterList();
-    AppPreferences::clearPrinterFirmwarePath();
-    AppPreferences::clearVectorFontPath();
-}
-
 std::mutex hooksMutex;
 UpdateHooks currentHooks;
 
@@ -45,8 +37,6 @@ UpdateHooks hooks()
         h.exitProgram = [](int code) { QCoreApplication::exit(code); };
     if (!h.startDetached)
         h.startDetached = [](const QString &program) { return QProcess::startDetached(program, {}); };
-    if (!h.closeSteps)
-        h.closeSteps = windowCloseSteps;
     if (!h.operationLog)
         h.operationLog = [](const QString &text) { LogsCode::successLog(text); };
     return h;

@@ -34,8 +34,8 @@ AppVersion getAppUpdateInfo(const QString &language);
 // real step given with it. The shell may install its own window-close handler; tests install
 // their own hooks.
 struct UpdateHooks {
-    // The window-close steps, awaited before the program ends (default: close every printer
-    // at the print service, forget the remembered firmware and font paths).
+    // The window-close steps, awaited before the program ends: the shell installs its own
+    // window-close handler here at start (none until then).
     std::function<QCoro::Task<void>()> closeSteps;
     // Ends the program with the given exit code (default: QCoreApplication::exit).
     std::function<void(int)> exitProgram;

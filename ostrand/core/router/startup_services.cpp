@@ -8,6 +8,8 @@
 #include "core/tool/files/file.h"
 #include "core/tool/files/openssl.h"
 #include "core/tool/log_utils.h"
+#include "ui_kit/design_size.h"
+#include "ui_kit/get_app_version.h"
 #include "ui_kit/session_hooks.h"
 #include "ui_kit/toast_presenter.h"
 
@@ -15,6 +17,13 @@
 #include "engine/plugins/file_dialogs.h"
 
 namespace startup_services {
+namespace {
+QCoro::Task<void> closeThroughShell(QPointer<App> root)
+{
+    if (root)
+        co_await root->view()->onWindowClose();
+}
+} // namespace
 
 void connectShell(engine::Engine *engine, App *root)
 {
@@ -23,8 +32,13 @@ void connectShell(engine::Engine *engine, App *root)
         if (auto dialogs = engine->plugins().get<engine::FileDialogs>())
             file::setFileDialogs(dialogs);
     }
-    if (root)
+    if (root) {
         ui_kit::installToastPresenter(root);
+        DesignSize::track(root);
+        // Starting an update ends the program through the same steps as closing the window.
+        QPointer<App> guard(root);
+        getAppVersion::setUpdateHooks({.closeSteps = [guard] { return closeThroughShell(guard); }});
+    }
     AppView::setClosePrintersStep(&printer_list::getConnectPrinterList);
     kit_session::setShowFreshLogin([] {
         if (Navigator *navigator = Constant::globalNavKey())
