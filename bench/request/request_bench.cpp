@@ -147,7 +147,7 @@ void BM_TryRequestParallel5(benchmark::State &state)
             state.SkipWithError("service did not answer");
     }
     state.SetItemsProcessed(state.iterations() * 5);
-    state.counters["per_request_us"] =
+    state.counters["time_per_request"] =
         benchmark::Counter(double(state.iterations() * 5), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TryRequestParallel5)->Unit(benchmark::kMicrosecond)->UseRealTime();
