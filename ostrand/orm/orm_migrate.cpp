@@ -110,7 +110,7 @@ orm::Migrate recordVersion(SqlSession &session, const orm::Migrate &current, qin
                            {{QStringLiteral("version"), orm::Assignment::Op::set, intValue(newVersion)}});
     bool found = false;
     orm::table_sql::select(session, spec, {{QStringLiteral("id"), orm::Condition::Op::equals, {intValue(current.id)}}},
-                           {}, 1, [&found](const QSqlQuery &) { found = true; });
+                           {}, 1, [&found](const orm::SqlRow &) { found = true; });
     if (!found)
         throw StoreError(QStringLiteral("The schema version row %1 has disappeared").arg(current.id));
     return orm::Migrate{current.id, newVersion};

@@ -2,12 +2,16 @@
 
 #include "core/tool/timing.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace orm {
 namespace {
@@ -41,6 +45,106 @@ QString errorText(const QSqlError &error)
 int timeoutSeconds(std::chrono::milliseconds span)
 {
     return int(std::max<long long>(1, timing::scaled(span).count() / 1000));
+}
+
+// A row of a QSqlQuery.
+class QueryRow : public SqlRow {
+public:
+    explicit QueryRow(const QSqlQuery &query) : _query(query) {}
+    int count() const override { return _query.record().count(); }
+    QString name(int column) const override { return _query.record().fieldName(column); }
+    bool isNull(int column) const override { return _query.isNull(column); }
+    qint64 integer(int column, bool *ok) const override
+    {
+        const QVariant v = _query.value(column);
+        if (v.typeId() == QMetaType::Double) {
+            if (ok)
+                *ok = true;
+            return static_cast<qint64>(std::trunc(v.toDouble()));
+        }
+        return v.toLongLong(ok);
+    }
+    QString text(int column) const override { return _query.value(column).toString(); }
+    QVariant value(int column) const override { return _query.value(column); }
+
+private:
+    const QSqlQuery &_query;
+};
+
+// A row of a SQLite statement being stepped.
+class SqliteRow : public SqlRow {
+public:
+    explicit SqliteRow(sqlite3_stmt *statement) : _st(statement) {}
+    int count() const override { return sqlite3_column_count(_st); }
+    QString name(int column) const override { return QString::fromUtf8(sqlite3_column_name(_st, column)); }
+    bool isNull(int column) const override { return sqlite3_column_type(_st, column) == SQLITE_NULL; }
+    qint64 integer(int column, bool *ok) const override
+    {
+        bool good = true;
+        qint64 n = 0;
+        switch (sqlite3_column_type(_st, column)) {
+        case SQLITE_INTEGER: n = sqlite3_column_int64(_st, column); break;
+        case SQLITE_FLOAT: n = static_cast<qint64>(std::trunc(sqlite3_column_double(_st, column))); break;
+        case SQLITE_TEXT: n = text(column).toLongLong(&good); break;
+        default: good = false; break;
+        }
+        if (ok)
+            *ok = good;
+        return n;
+    }
+    QString text(int column) const override
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(_st, column));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(_st, column)) : QString("");
+    }
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(_st, column)) {
+        case SQLITE_INTEGER: return QVariant::fromValue<qlonglong>(sqlite3_column_int64(_st, column));
+        case SQLITE_FLOAT: return sqlite3_column_double(_st, column);
+        case SQLITE_TEXT: return text(column);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(_st, column)), sqlite3_column_bytes(_st, column));
+        default: return {};
+        }
+    }
+
+private:
+    sqlite3_stmt *_st;
+};
+
+struct Finalize {
+    sqlite3_stmt *st = nullptr;
+    ~Finalize() { sqlite3_finalize(st); }
+};
+
+int bindSqlite(sqlite3_stmt *st, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return value.typeId() == QMetaType::QString ? sqlite3_bind_text(st, index, "", 0, SQLITE_STATIC)
+                                                    : sqlite3_bind_null(st, index);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        return sqlite3_bind_int64(st, index, value.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(st, index, static_cast<sqlite3_int64>(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
 }
 
 } // namespace
@@ -163,24 +267,57 @@ qint64 SqlSession::exec(const QString &sql, const QVariantList &values)
     return query.numRowsAffected();
 }
 
-void SqlSession::forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &row)
+void SqlSession::forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row)
 {
+    if (provider() == PrismaProvider::sqlite && forEachSqliteRow(sql, values, row))
+        return;
     QSqlQuery query(database());
     prepareAndRun(query, sql, values);
+    const QueryRow current(query);
     while (query.next())
-        row(query);
+        row(current);
     if (query.lastError().isValid())
         fail(QStringLiteral("Reading rows failed"), query.lastError());
+}
+
+bool SqlSession::forEachSqliteRow(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row)
+{
+    if (!_open)
+        throw ConnectionError(QStringLiteral("The database connection is not open"), false);
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!db)
+        return false;
+    auto failed = [db](const char *what) {
+        throw StoreError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+    };
+    Finalize statement;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.st, nullptr) != SQLITE_OK)
+        failed("Statement refused");
+    for (int i = 0; i < values.size(); ++i)
+        if (bindSqlite(statement.st, i + 1, values[i]) != SQLITE_OK)
+            failed("Value refused");
+    const SqliteRow current(statement.st);
+    for (;;) {
+        const int step = sqlite3_step(statement.st);
+        if (step == SQLITE_DONE)
+            return true;
+        if (step != SQLITE_ROW)
+            failed("Statement failed");
+        row(current);
+    }
 }
 
 QList<QVariantMap> SqlSession::queryRows(const QString &sql, const QVariantList &values)
 {
     QList<QVariantMap> rows;
-    forEachRow(sql, values, [&rows](const QSqlQuery &query) {
-        const QSqlRecord record = query.record();
+    forEachRow(sql, values, [&rows](const SqlRow &current) {
         QVariantMap row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), query.value(i));
+        for (int i = 0; i < current.count(); ++i)
+            row.insert(current.name(i), current.value(i));
         rows.append(row);
     });
     return rows;

@@ -4,6 +4,7 @@
 // Used only on the thread of the DbWorker that owns it. Every failure raises a StoreError;
 // a failure of the connection itself raises a ConnectionError.
 #include "orm/connection_settings.h"
+#include "orm/sql_row.h"
 #include "orm/store_error.h"
 
 #include <QSqlDatabase>
@@ -58,7 +59,9 @@ public:
     // The id the last INSERT of this connection assigned.
     qint64 lastInsertId() const { return _lastInsertId; }
     // Runs a query and hands each row to the callback, in the order the database returns them.
-    void forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &row);
+    // (On SQLite the rows are read straight from the connection's statement, which is much
+    // faster for long lists than going through QSqlQuery.)
+    void forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row);
     // Runs a query; every row as column name -> value.
     QList<QVariantMap> queryRows(const QString &sql, const QVariantList &values = {});
 
@@ -87,6 +90,7 @@ private:
     void commit();
     void rollback();
     void prepareAndRun(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    bool forEachSqliteRow(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row);
     [[noreturn]] void fail(const QString &what, const QSqlError &error);
 
     ConnectionSettings _settings;

@@ -42,7 +42,7 @@ public:
         auto job = [conditions, order](SqlSession &session) {
             std::optional<Record> first;
             table_sql::select(session, Table::spec(), conditions, order, 1,
-                              [&first](const QSqlQuery &row) { first = Table::fromRow(row); });
+                              [&first](const SqlRow &row) { first = Table::fromRow(row); });
             return first;
         };
         auto task = _connection->run(std::move(job));
@@ -57,7 +57,7 @@ public:
         auto job = [conditions, order, take](SqlSession &session) {
             QList<Record> rows;
             table_sql::select(session, Table::spec(), conditions, order, take,
-                              [&rows](const QSqlQuery &row) { rows.append(Table::fromRow(row)); });
+                              [&rows](const SqlRow &row) { rows.append(Table::fromRow(row)); });
             return rows;
         };
         auto task = _connection->run(std::move(job));
@@ -129,7 +129,7 @@ private:
     {
         const Conditions byId{{QStringLiteral("id"), Condition::Op::equals, {QVariant::fromValue<qlonglong>(id)}}};
         std::optional<Record> found;
-        table_sql::select(session, Table::spec(), byId, {}, 1, [&found](const QSqlQuery &row) { found = Table::fromRow(row); });
+        table_sql::select(session, Table::spec(), byId, {}, 1, [&found](const SqlRow &row) { found = Table::fromRow(row); });
         return found;
     }
 

@@ -1,6 +1,5 @@
 #include "orm/table_sql.h"
 
-#include <QMetaType>
 #include <QVariant>
 
 #include <cmath>
@@ -61,48 +60,40 @@ QString orderClause(SqlSession &session, const OrderTerms &order)
 
 } // namespace
 
-qint64 rowInt(const QSqlQuery &row, int index, const TableSpec &spec)
+qint64 rowInt(const SqlRow &row, int index, const TableSpec &spec)
 {
-    const QVariant value = row.value(index);
-    if (value.isNull())
+    if (row.isNull(index))
         nullColumn(spec, index);
-    if (value.typeId() == QMetaType::Double)
-        return static_cast<qint64>(std::trunc(value.toDouble()));
     bool ok = false;
-    const qint64 n = value.toLongLong(&ok);
+    const qint64 n = row.integer(index, &ok);
     if (!ok)
         throw RecordTypeError(QStringLiteral("column %1.%2 does not hold a number").arg(spec.name, spec.columns.value(index)));
     return n;
 }
 
-QString rowText(const QSqlQuery &row, int index, const TableSpec &spec)
+QString rowText(const SqlRow &row, int index, const TableSpec &spec)
 {
-    const QVariant value = row.value(index);
-    if (value.isNull())
+    if (row.isNull(index))
         nullColumn(spec, index);
-    return value.toString();
+    return row.text(index);
 }
 
-std::optional<qint64> rowOptInt(const QSqlQuery &row, int index)
+std::optional<qint64> rowOptInt(const SqlRow &row, int index)
 {
-    const QVariant value = row.value(index);
-    if (value.isNull())
+    if (row.isNull(index))
         return std::nullopt;
-    if (value.typeId() == QMetaType::Double)
-        return static_cast<qint64>(std::trunc(value.toDouble()));
-    return value.toLongLong();
+    return row.integer(index);
 }
 
-std::optional<QString> rowOptText(const QSqlQuery &row, int index)
+std::optional<QString> rowOptText(const SqlRow &row, int index)
 {
-    const QVariant value = row.value(index);
-    if (value.isNull())
+    if (row.isNull(index))
         return std::nullopt;
-    return value.toString();
+    return row.text(index);
 }
 
 void select(SqlSession &session, const TableSpec &spec, const Conditions &where, const OrderTerms &order,
-            std::optional<qint64> take, const std::function<void(const QSqlQuery &)> &row)
+            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row)
 {
     if (take && *take < 0)
         throw StoreError(QStringLiteral("take must not be negative"));
@@ -179,7 +170,7 @@ qint64 count(SqlSession &session, const TableSpec &spec, const Conditions &where
     const QString sql =
         QStringLiteral("SELECT COUNT(*) FROM ") + session.quote(spec.name) + whereClause(session, where, binds);
     qint64 n = 0;
-    session.forEachRow(sql, binds, [&n](const QSqlQuery &row) { n = row.value(0).toLongLong(); });
+    session.forEachRow(sql, binds, [&n](const SqlRow &row) { n = row.integer(0); });
     return n;
 }
 

@@ -6,7 +6,6 @@
 #include "orm/inputs.h"
 #include "orm/sql_session.h"
 
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <functional>
@@ -23,14 +22,14 @@ struct TableSpec {
 namespace table_sql {
 
 // Reading one column of a row (index in TableSpec::columns order).
-qint64 rowInt(const QSqlQuery &row, int index, const TableSpec &spec);
-QString rowText(const QSqlQuery &row, int index, const TableSpec &spec);
-std::optional<qint64> rowOptInt(const QSqlQuery &row, int index);
-std::optional<QString> rowOptText(const QSqlQuery &row, int index);
+qint64 rowInt(const SqlRow &row, int index, const TableSpec &spec);
+QString rowText(const SqlRow &row, int index, const TableSpec &spec);
+std::optional<qint64> rowOptInt(const SqlRow &row, int index);
+std::optional<QString> rowOptText(const SqlRow &row, int index);
 
 // Rows matching every condition, ordered by the terms (then by id), at most `take` of them.
 void select(SqlSession &session, const TableSpec &spec, const Conditions &where, const OrderTerms &order,
-            std::optional<qint64> take, const std::function<void(const QSqlQuery &)> &row);
+            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row);
 
 // Inserts one row and answers its id.
 qint64 insert(SqlSession &session, const TableSpec &spec, const ColumnValues &values);

@@ -14,7 +14,7 @@ const TableSpec &UserTable::spec()
     return spec;
 }
 
-User UserTable::fromRow(const QSqlQuery &row)
+User UserTable::fromRow(const SqlRow &row)
 {
     const TableSpec &s = spec();
     User u;
@@ -35,7 +35,7 @@ const TableSpec &MigrateTable::spec()
     return spec;
 }
 
-Migrate MigrateTable::fromRow(const QSqlQuery &row)
+Migrate MigrateTable::fromRow(const SqlRow &row)
 {
     return Migrate{rowInt(row, 0, spec()), rowInt(row, 1, spec())};
 }
@@ -49,7 +49,7 @@ const TableSpec &TbDeviceTable::spec()
     return spec;
 }
 
-TbDevice TbDeviceTable::fromRow(const QSqlQuery &row)
+TbDevice TbDeviceTable::fromRow(const SqlRow &row)
 {
     const TableSpec &s = spec();
     TbDevice d;
@@ -80,7 +80,7 @@ const TableSpec &TbGroupTable::spec()
     return spec;
 }
 
-TbGroup TbGroupTable::fromRow(const QSqlQuery &row)
+TbGroup TbGroupTable::fromRow(const SqlRow &row)
 {
     const TableSpec &s = spec();
     TbGroup g;

@@ -20,7 +20,7 @@ struct UserTable {
     using Update = UserUpdateInput;
     using OrderBy = NoOrderBy;
     static const TableSpec &spec();
-    static User fromRow(const QSqlQuery &row);
+    static User fromRow(const SqlRow &row);
 };
 
 struct MigrateTable {
@@ -31,7 +31,7 @@ struct MigrateTable {
     using Update = MigrateUpdateInput;
     using OrderBy = NoOrderBy;
     static const TableSpec &spec();
-    static Migrate fromRow(const QSqlQuery &row);
+    static Migrate fromRow(const SqlRow &row);
 };
 
 struct TbDeviceTable {
@@ -42,7 +42,7 @@ struct TbDeviceTable {
     using Update = TbDeviceUpdateInput;
     using OrderBy = TbDeviceOrderByWithRelationInput;
     static const TableSpec &spec();
-    static TbDevice fromRow(const QSqlQuery &row);
+    static TbDevice fromRow(const SqlRow &row);
 };
 
 struct TbGroupTable {
@@ -53,7 +53,7 @@ struct TbGroupTable {
     using Update = TbGroupUpdateInput;
     using OrderBy = TbGroupOrderByWithRelationInput;
     static const TableSpec &spec();
-    static TbGroup fromRow(const QSqlQuery &row);
+    static TbGroup fromRow(const SqlRow &row);
 };
 
 } // namespace orm
