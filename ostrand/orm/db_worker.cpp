@@ -1,5 +1,6 @@
 #include "orm/db_worker.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -26,6 +27,10 @@ DbWorker::DbWorker(const QString &name, std::function<void()> onShutdown) : _onS
 
 DbWorker::~DbWorker()
 {
+    // Past the end of the application object (static clients at exit) nothing can be posted
+    // any more; the idle thread ends with the process.
+    if (!QCoreApplication::instance())
+        return;
     // The last job: release what the jobs opened, then end the thread's event loop. Jobs posted
     // earlier still run first; nothing here waits for them.
     post([shutdown = std::move(_onShutdown)] {
