@@ -82,7 +82,7 @@ struct Store {
             QList<qint64> ids;
             session.transaction([&] {
                 for (int g = 0; g < groups; ++g)
-                    ids.append(orm::table_sql::insert(session, orm::TbGroupTable::spec(),
+                    ids.append(orm::table_sql::insert(session, orm::TbGroupTable::info(),
                                                       orm::TbGroupCreateInput{QStringLiteral("group %1").arg(g), g % 4,
                                                                               QString(""), QString("")}
                                                           .values()));
@@ -105,7 +105,7 @@ struct Store {
                     if (i % 10 != 0) // every tenth device was never connected
                         d.updateTime = 1700000000 + qint64(random->bounded(10000000));
                     d.showSN = d.sn;
-                    orm::table_sql::insert(session, orm::TbDeviceTable::spec(), d.values());
+                    orm::table_sql::insert(session, orm::TbDeviceTable::info(), d.values());
                 }
             });
             return ids;

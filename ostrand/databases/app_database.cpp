@@ -68,7 +68,7 @@ QStringList buildCreateStatements()
 
 void insertRow(SqlSession &session, const QString &tableName, const orm::ColumnValues &values)
 {
-    orm::table_sql::insert(session, orm::TableSpec{tableName, {}}, values);
+    orm::table_sql::insert(session, orm::TableInfo{tableName, {}}, values);
 }
 
 // Fills one reference table from its seed file; false when the file cannot be used (the seeding

@@ -57,7 +57,7 @@ bool createWithRows(SqlSession &session, const MigrationSql &sql, const QString 
             if (!index.isEmpty())
                 session.exec(index);
             for (const ColumnValues &row : values)
-                orm::table_sql::insert(session, orm::TableSpec{table, {}}, row);
+                orm::table_sql::insert(session, orm::TableInfo{table, {}}, row);
         });
         return true;
     }
@@ -72,7 +72,7 @@ bool createWithRows(SqlSession &session, const MigrationSql &sql, const QString 
         {
             KeepZeroIds keep(session);
             for (const ColumnValues &row : values)
-                orm::table_sql::insert(session, orm::TableSpec{scratch, {}}, row);
+                orm::table_sql::insert(session, orm::TableInfo{scratch, {}}, row);
         }
         session.exec(QStringLiteral("RENAME TABLE ") + session.quote(scratch) + QStringLiteral(" TO ") + session.quote(table));
     } catch (...) {
@@ -105,11 +105,11 @@ ColumnValues groupRow(qint64 id, const QString &name, qint64 type)
 // Records the new version of the row inside the running transaction.
 orm::Migrate recordVersion(SqlSession &session, const orm::Migrate &current, qint64 newVersion)
 {
-    const auto &spec = orm::MigrateTable::spec();
-    orm::table_sql::update(session, spec, current.id,
+    const auto &table = orm::MigrateTable::info();
+    orm::table_sql::update(session, table, current.id,
                            {{QStringLiteral("version"), orm::Assignment::Op::set, intValue(newVersion)}});
     bool found = false;
-    orm::table_sql::select(session, spec, {{QStringLiteral("id"), orm::Condition::Op::equals, {intValue(current.id)}}},
+    orm::table_sql::select(session, table, {{QStringLiteral("id"), orm::Condition::Op::equals, {intValue(current.id)}}},
                            {}, 1, [&found](const orm::SqlRow &) { found = true; });
     if (!found)
         throw StoreError(QStringLiteral("The schema version row %1 has disappeared").arg(current.id));

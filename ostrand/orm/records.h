@@ -151,7 +151,7 @@ struct Migrate {
     bool operator==(const Migrate &) const = default;
 };
 
-// Operator account (table User). `password` holds the password verifier (see password.h).
+// Operator account (table User). `password` holds the password verifier (see password_verifier.h).
 struct User {
     qint64 id = 0;
     QString userName;

@@ -41,7 +41,7 @@ public:
         const OrderTerms order = terms(orderBy);
         auto job = [conditions, order](SqlSession &session) {
             std::optional<Record> first;
-            table_sql::select(session, Table::spec(), conditions, order, 1,
+            table_sql::select(session, Table::info(), conditions, order, 1,
                               [&first](const SqlRow &row) { first = Table::fromRow(row); });
             return first;
         };
@@ -56,7 +56,7 @@ public:
         const OrderTerms order = terms(orderBy);
         auto job = [conditions, order, take](SqlSession &session) {
             QList<Record> rows;
-            table_sql::select(session, Table::spec(), conditions, order, take,
+            table_sql::select(session, Table::info(), conditions, order, take,
                               [&rows](const SqlRow &row) { rows.append(Table::fromRow(row)); });
             return rows;
         };
@@ -69,10 +69,10 @@ public:
         const ColumnValues values = data.values();
         auto job = [values](SqlSession &session) {
             return session.transaction([&] {
-                const qint64 id = table_sql::insert(session, Table::spec(), values);
+                const qint64 id = table_sql::insert(session, Table::info(), values);
                 auto row = readById(session, id);
                 if (!row)
-                    throw StoreError(QStringLiteral("The new %1 row %2 cannot be read back").arg(Table::spec().name).arg(id));
+                    throw StoreError(QStringLiteral("The new %1 row %2 cannot be read back").arg(Table::info().name).arg(id));
                 return *row;
             });
         };
@@ -86,10 +86,10 @@ public:
         const qint64 id = where.id;
         auto job = [changes, id](SqlSession &session) {
             return session.transaction([&] {
-                table_sql::update(session, Table::spec(), id, changes);
+                table_sql::update(session, Table::info(), id, changes);
                 auto row = readById(session, id);
                 if (!row)
-                    throw StoreError(QStringLiteral("No %1 row with id %2 to update").arg(Table::spec().name).arg(id));
+                    throw StoreError(QStringLiteral("No %1 row with id %2 to update").arg(Table::info().name).arg(id));
                 return *row;
             });
         };
@@ -101,7 +101,7 @@ public:
     {
         const Conditions conditions = where.conditions();
         auto job = [conditions](SqlSession &session) {
-            return AffectedRowsOutput{table_sql::remove(session, Table::spec(), conditions)};
+            return AffectedRowsOutput{table_sql::remove(session, Table::info(), conditions)};
         };
         auto task = _connection->run(std::move(job));
         co_return co_await std::move(task);
@@ -110,7 +110,7 @@ public:
     QCoro::Task<qint64> count(std::optional<Where> where = {})
     {
         const Conditions conditions = where ? where->conditions() : Conditions{};
-        auto job = [conditions](SqlSession &session) { return table_sql::count(session, Table::spec(), conditions); };
+        auto job = [conditions](SqlSession &session) { return table_sql::count(session, Table::info(), conditions); };
         auto task = _connection->run(std::move(job));
         co_return co_await std::move(task);
     }
@@ -129,7 +129,7 @@ private:
     {
         const Conditions byId{{QStringLiteral("id"), Condition::Op::equals, {QVariant::fromValue<qlonglong>(id)}}};
         std::optional<Record> found;
-        table_sql::select(session, Table::spec(), byId, {}, 1, [&found](const SqlRow &row) { found = Table::fromRow(row); });
+        table_sql::select(session, Table::info(), byId, {}, 1, [&found](const SqlRow &row) { found = Table::fromRow(row); });
         return found;
     }
 

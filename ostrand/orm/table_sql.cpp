@@ -53,28 +53,28 @@ QString orderClause(SqlSession &session, const OrderTerms &order)
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
-[[noreturn]] void nullColumn(const TableSpec &spec, int index)
+[[noreturn]] void nullColumn(const TableInfo &table, int index)
 {
-    throw RecordTypeError(QStringLiteral("column %1.%2 holds NULL").arg(spec.name, spec.columns.value(index)));
+    throw RecordTypeError(QStringLiteral("column %1.%2 holds NULL").arg(table.name, table.columns.value(index)));
 }
 
 } // namespace
 
-qint64 rowInt(const SqlRow &row, int index, const TableSpec &spec)
+qint64 rowInt(const SqlRow &row, int index, const TableInfo &table)
 {
     if (row.isNull(index))
-        nullColumn(spec, index);
+        nullColumn(table, index);
     bool ok = false;
     const qint64 n = row.integer(index, &ok);
     if (!ok)
-        throw RecordTypeError(QStringLiteral("column %1.%2 does not hold a number").arg(spec.name, spec.columns.value(index)));
+        throw RecordTypeError(QStringLiteral("column %1.%2 does not hold a number").arg(table.name, table.columns.value(index)));
     return n;
 }
 
-QString rowText(const SqlRow &row, int index, const TableSpec &spec)
+QString rowText(const SqlRow &row, int index, const TableInfo &table)
 {
     if (row.isNull(index))
-        nullColumn(spec, index);
+        nullColumn(table, index);
     return row.text(index);
 }
 
@@ -92,14 +92,14 @@ std::optional<QString> rowOptText(const SqlRow &row, int index)
     return row.text(index);
 }
 
-void select(SqlSession &session, const TableSpec &spec, const Conditions &where, const OrderTerms &order,
+void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
             std::optional<qint64> take, const std::function<void(const SqlRow &)> &row)
 {
     if (take && *take < 0)
         throw StoreError(QStringLiteral("take must not be negative"));
     QVariantList binds;
-    QString sql = QStringLiteral("SELECT ") + columnList(session, spec.columns) + QStringLiteral(" FROM ") +
-                  session.quote(spec.name) + whereClause(session, where, binds) + orderClause(session, order);
+    QString sql = QStringLiteral("SELECT ") + columnList(session, table.columns) + QStringLiteral(" FROM ") +
+                  session.quote(table.name) + whereClause(session, where, binds) + orderClause(session, order);
     if (take) {
         sql += QStringLiteral(" LIMIT ?");
         binds.append(QVariant::fromValue<qlonglong>(*take));
@@ -107,9 +107,9 @@ void select(SqlSession &session, const TableSpec &spec, const Conditions &where,
     session.forEachRow(sql, binds, row);
 }
 
-qint64 insert(SqlSession &session, const TableSpec &spec, const ColumnValues &values)
+qint64 insert(SqlSession &session, const TableInfo &table, const ColumnValues &values)
 {
-    QString sql = QStringLiteral("INSERT INTO ") + session.quote(spec.name);
+    QString sql = QStringLiteral("INSERT INTO ") + session.quote(table.name);
     QVariantList binds;
     if (values.empty()) {
         sql += session.provider() == PrismaProvider::sqlite ? QStringLiteral(" DEFAULT VALUES") : QStringLiteral(" () VALUES ()");
@@ -127,7 +127,7 @@ qint64 insert(SqlSession &session, const TableSpec &spec, const ColumnValues &va
     return session.lastInsertId();
 }
 
-void update(SqlSession &session, const TableSpec &spec, qint64 id, const Assignments &changes)
+void update(SqlSession &session, const TableInfo &table, qint64 id, const Assignments &changes)
 {
     const QVariant idValue = QVariant::fromValue<qlonglong>(id);
     if (!changes.empty()) {
@@ -148,27 +148,27 @@ void update(SqlSession &session, const TableSpec &spec, qint64 id, const Assignm
             binds.append(change.value);
         }
         binds.append(idValue);
-        session.exec(QStringLiteral("UPDATE ") + session.quote(spec.name) + QStringLiteral(" SET ") +
+        session.exec(QStringLiteral("UPDATE ") + session.quote(table.name) + QStringLiteral(" SET ") +
                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + session.quote(QStringLiteral("id")) +
                          QStringLiteral(" = ?"),
                      binds);
     }
 }
 
-qint64 remove(SqlSession &session, const TableSpec &spec, const Conditions &where)
+qint64 remove(SqlSession &session, const TableInfo &table, const Conditions &where)
 {
     if (where.empty())
-        throw StoreError(QStringLiteral("Refused to delete every row of %1: the filter is empty").arg(spec.name));
+        throw StoreError(QStringLiteral("Refused to delete every row of %1: the filter is empty").arg(table.name));
     QVariantList binds;
-    const QString sql = QStringLiteral("DELETE FROM ") + session.quote(spec.name) + whereClause(session, where, binds);
+    const QString sql = QStringLiteral("DELETE FROM ") + session.quote(table.name) + whereClause(session, where, binds);
     return session.exec(sql, binds);
 }
 
-qint64 count(SqlSession &session, const TableSpec &spec, const Conditions &where)
+qint64 count(SqlSession &session, const TableInfo &table, const Conditions &where)
 {
     QVariantList binds;
     const QString sql =
-        QStringLiteral("SELECT COUNT(*) FROM ") + session.quote(spec.name) + whereClause(session, where, binds);
+        QStringLiteral("SELECT COUNT(*) FROM ") + session.quote(table.name) + whereClause(session, where, binds);
     qint64 n = 0;
     session.forEachRow(sql, binds, [&n](const SqlRow &row) { n = row.integer(0); });
     return n;

@@ -14,35 +14,35 @@
 namespace orm {
 
 // A table: its name and its columns in column order (the order rows are read in).
-struct TableSpec {
+struct TableInfo {
     QString name;
     QStringList columns;
 };
 
 namespace table_sql {
 
-// Reading one column of a row (index in TableSpec::columns order).
-qint64 rowInt(const SqlRow &row, int index, const TableSpec &spec);
-QString rowText(const SqlRow &row, int index, const TableSpec &spec);
+// Reading one column of a row (index in TableInfo::columns order).
+qint64 rowInt(const SqlRow &row, int index, const TableInfo &table);
+QString rowText(const SqlRow &row, int index, const TableInfo &table);
 std::optional<qint64> rowOptInt(const SqlRow &row, int index);
 std::optional<QString> rowOptText(const SqlRow &row, int index);
 
 // Rows matching every condition, ordered by the terms (then by id), at most `take` of them.
-void select(SqlSession &session, const TableSpec &spec, const Conditions &where, const OrderTerms &order,
+void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
             std::optional<qint64> take, const std::function<void(const SqlRow &)> &row);
 
 // Inserts one row and answers its id.
-qint64 insert(SqlSession &session, const TableSpec &spec, const ColumnValues &values);
+qint64 insert(SqlSession &session, const TableInfo &table, const ColumnValues &values);
 
 // Applies the assignments to the row with the id (a missing row changes nothing; the caller
 // reads the row back to find out).
-void update(SqlSession &session, const TableSpec &spec, qint64 id, const Assignments &changes);
+void update(SqlSession &session, const TableInfo &table, qint64 id, const Assignments &changes);
 
 // Deletes the matching rows and answers how many. An empty condition list is refused: a
 // delete never runs on every row by accident.
-qint64 remove(SqlSession &session, const TableSpec &spec, const Conditions &where);
+qint64 remove(SqlSession &session, const TableInfo &table, const Conditions &where);
 
-qint64 count(SqlSession &session, const TableSpec &spec, const Conditions &where);
+qint64 count(SqlSession &session, const TableInfo &table, const Conditions &where);
 
 } // namespace table_sql
 } // namespace orm

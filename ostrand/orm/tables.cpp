@@ -7,16 +7,16 @@ using table_sql::rowOptInt;
 using table_sql::rowOptText;
 using table_sql::rowText;
 
-const TableSpec &UserTable::spec()
+const TableInfo &UserTable::info()
 {
-    static const TableSpec spec{QStringLiteral("User"),
+    static const TableInfo table{QStringLiteral("User"),
                                 {"id", "userName", "password", "model", "type", "add_del_flag", "edit_flag", "group_ids"}};
-    return spec;
+    return table;
 }
 
 User UserTable::fromRow(const SqlRow &row)
 {
-    const TableSpec &s = spec();
+    const TableInfo &s = info();
     User u;
     u.id = rowInt(row, 0, s);
     u.userName = rowText(row, 1, s);
@@ -29,29 +29,29 @@ User UserTable::fromRow(const SqlRow &row)
     return u;
 }
 
-const TableSpec &MigrateTable::spec()
+const TableInfo &MigrateTable::info()
 {
-    static const TableSpec spec{QStringLiteral("Migrate"), {"id", "version"}};
-    return spec;
+    static const TableInfo table{QStringLiteral("Migrate"), {"id", "version"}};
+    return table;
 }
 
 Migrate MigrateTable::fromRow(const SqlRow &row)
 {
-    return Migrate{rowInt(row, 0, spec()), rowInt(row, 1, spec())};
+    return Migrate{rowInt(row, 0, info()), rowInt(row, 1, info())};
 }
 
-const TableSpec &TbDeviceTable::spec()
+const TableInfo &TbDeviceTable::info()
 {
-    static const TableSpec spec{QStringLiteral("tb_device"),
+    static const TableInfo table{QStringLiteral("tb_device"),
                                 {"id", "group_id", "name", "status", "model", "interface", "sn", "version",
                                  "serial_number", "baud_rate", "parity_check", "stop_bit", "ip", "port", "lpt",
                                  "update_time", "ShowSN", "ShowModel"}};
-    return spec;
+    return table;
 }
 
 TbDevice TbDeviceTable::fromRow(const SqlRow &row)
 {
-    const TableSpec &s = spec();
+    const TableInfo &s = info();
     TbDevice d;
     d.id = rowInt(row, 0, s);
     d.groupId = rowInt(row, 1, s);
@@ -74,15 +74,15 @@ TbDevice TbDeviceTable::fromRow(const SqlRow &row)
     return d;
 }
 
-const TableSpec &TbGroupTable::spec()
+const TableInfo &TbGroupTable::info()
 {
-    static const TableSpec spec{QStringLiteral("tb_group"), {"id", "name", "type", "ip_start", "ip_end"}};
-    return spec;
+    static const TableInfo table{QStringLiteral("tb_group"), {"id", "name", "type", "ip_start", "ip_end"}};
+    return table;
 }
 
 TbGroup TbGroupTable::fromRow(const SqlRow &row)
 {
-    const TableSpec &s = spec();
+    const TableInfo &s = info();
     TbGroup g;
     g.id = rowInt(row, 0, s);
     g.name = rowText(row, 1, s);

@@ -19,7 +19,7 @@ struct UserTable {
     using Create = UserCreateInput;
     using Update = UserUpdateInput;
     using OrderBy = NoOrderBy;
-    static const TableSpec &spec();
+    static const TableInfo &info();
     static User fromRow(const SqlRow &row);
 };
 
@@ -30,7 +30,7 @@ struct MigrateTable {
     using Create = MigrateCreateInput;
     using Update = MigrateUpdateInput;
     using OrderBy = NoOrderBy;
-    static const TableSpec &spec();
+    static const TableInfo &info();
     static Migrate fromRow(const SqlRow &row);
 };
 
@@ -41,7 +41,7 @@ struct TbDeviceTable {
     using Create = TbDeviceCreateInput;
     using Update = TbDeviceUpdateInput;
     using OrderBy = TbDeviceOrderByWithRelationInput;
-    static const TableSpec &spec();
+    static const TableInfo &info();
     static TbDevice fromRow(const SqlRow &row);
 };
 
@@ -52,7 +52,7 @@ struct TbGroupTable {
     using Create = TbGroupCreateInput;
     using Update = TbGroupUpdateInput;
     using OrderBy = TbGroupOrderByWithRelationInput;
-    static const TableSpec &spec();
+    static const TableInfo &info();
     static TbGroup fromRow(const SqlRow &row);
 };
 
