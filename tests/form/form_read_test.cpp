@@ -3,6 +3,12 @@
 #include "ui_kit/form/dynamic_form_state.h"
 
 #include "core/tool/config/system_config.h"
+#include "ui_kit/form/dynamic_form_screen.h"
+#include "ui_kit/form/ins_input.h"
+
+#include <QLabel>
+#include <QLineEdit> // select_widget.h holds a QPointer<QLineEdit>
+#include "ui_kit/select_widget.h"
 
 #include "form_fixture.h"
 
@@ -182,6 +188,43 @@ TEST_F(FormRead, TheBuzzerFillsItsChildrenAndTheChildrenAreNotRead)
     EXPECT_FALSE(state->field("volume")->hidden) << "switch on shows the children";
     EXPECT_FALSE(state->submit().has_value()) << "nothing changed right after the read";
     EXPECT_EQ(ToastService::toasts().last(), translate("tbNotChangeTip"));
+}
+
+TEST_F(FormRead, TheScreenShowsWhatWasRead)
+{
+    Json buzzer = baseItem("buzzer", "Buzzer", 1, 219);
+    buzzer["InputType"] = 2;
+    buzzer["KeyType"] = 106;
+    buzzer["KeyLength"] = 4;
+    buzzer["ParamBindList"] = Json::array({"volume"});
+    buzzer["HashList"] = Json::array({choice("Off", "0", 1), choice("On", "1", 2, Json::array({"volume"}))});
+    Json volume = baseItem("volume", "Volume", 2, 220);
+    volume["InputType"] = 5;
+    volume["BindParamGUID"] = "buzzer";
+    system_config::setBatchPrinterConfig(formtest::modelWithPage(Json::array({formtest::dpiItem()})));
+    data = std::make_shared<FormData>();
+    DynamicFormScreenParams params;
+    params.fields = formtest::parse(Json::array({buzzer, volume, millimetreItem("length", "Length", 3, 154, 8, 832)}));
+    params.formData = data;
+    params.showButtons = true;
+    QWidget host;
+    auto *screen = new DynamicFormScreen(std::move(params), &host);
+    host.show();
+    connectOne();
+    sim.setKey("a", 219, {0x01, 0x09, 0x00, 0x00});
+    sim.setKey("a", 154, {0x50, 0x00});
+    EXPECT_EQ(screen->shownKeys(), (QStringList{"buzzer", "length"}));
+    await(screen->state()->readData());
+
+    EXPECT_EQ(screen->shownKeys(), (QStringList{"buzzer", "volume", "length"})) << "the switch read shows its child";
+    EXPECT_EQ(qobject_cast<SelectWidget *>(screen->row("buzzer")->editor())->shownLabel(), "On");
+    EXPECT_EQ(qobject_cast<InsInput *>(screen->row("volume")->editor())->lineEdit()->text(), "9");
+    auto *length = qobject_cast<InsInput *>(screen->row("length")->editor());
+    EXPECT_EQ(length->lineEdit()->text(), "10");
+    EXPECT_EQ(length->params().max, 104) << "the editor clamps to the millimetre limits";
+    EXPECT_EQ(screen->row("length")->tipLabel()->toolTip(), "(1-104mm)");
+    EXPECT_TRUE(screen->row("buzzer")->hasReadButton()) << "one printer connected";
+    EXPECT_FALSE(screen->row("volume")->hasSettingButton()) << "a buzzer child is written through the buzzer";
 }
 
 TEST_F(FormRead, AReadRecomputesVisibilityWithoutTouchingValues)

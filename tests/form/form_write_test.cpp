@@ -6,6 +6,7 @@
 #include "core/tool/config/system_config.h"
 #include "core/tool/device/reconnect.h"
 #include "core/tool/error_code.h"
+#include "core/tool/timing.h"
 
 #include "form_fixture.h"
 
@@ -333,6 +334,8 @@ TEST_F(FormWrite, APrinterThatFailsAnItemIsListedAndTheValueIsNotRemembered)
 
 TEST_F(FormWrite, AtMostFivePrintersAreWrittenAtOnce)
 {
+    // Held requests must not run into the transport's time-out (and be sent again).
+    timing::setScale(0.1);
     form(Json::array({speedItem()}));
     std::vector<zuno_sim::DeviceSpec> specs;
     for (int i = 1; i <= 7; ++i)
