@@ -43,8 +43,19 @@ function(ostrand_add_test area)
   set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TEST_BIN_DIR})
   gtest_discover_tests(test_${area}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${area};${A_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen\;OSTRAND_SOURCE_DIR=${PROJECT_SOURCE_DIR}\;OSTRAND_PROGRAM_DIR=${PROGRAM_DIR}")
+    TEST_LIST test_${area}_TESTS)
+  # List-valued properties (several labels, several variables) do not survive being handed
+  # through gtest_discover_tests, so they are set by a script that runs after the discovered
+  # tests are known.
+  set(labels ${area} ${A_LABELS})
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/test_${area}_properties.cmake)
+  file(WRITE ${props}
+    "if(test_${area}_TESTS)\n"
+    "  set_tests_properties(\${test_${area}_TESTS} PROPERTIES\n"
+    "    LABELS \"${labels}\"\n"
+    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;OSTRAND_SOURCE_DIR=${PROJECT_SOURCE_DIR};OSTRAND_PROGRAM_DIR=${PROGRAM_DIR}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # ostrand_add_benchmark(<name> SOURCES <file>... LIBS <target>...)
