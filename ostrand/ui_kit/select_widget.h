@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,7 +16,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class SvgIcon;
 
