@@ -1,6 +1,7 @@
 // The whole host program under Xvfb: it starts the print service stand-in, shows its titled
 // window at its place and size, closes on a close request; without the app library it shows a
 // message and ends with code 1.
+#include <ctime>
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros (None, Bool, Status) that clash with its names.
 #include <X11/Xatom.h>
@@ -270,7 +271,18 @@ TEST_F(HostProgramTest, ShowsTheTitledWindowAndClosesOnRequest)
     ASSERT_TRUE(eventually([&] { return fs::exists(dir / "sim.pid") && !readFile(dir / "sim.pid").empty(); }));
     const pid_t simulator = std::stoi(readFile(dir / "sim.pid"));
     EXPECT_EQ(::kill(simulator, 0), 0);
-#ifndef HOST_REAL_APP_DIR
+#ifdef HOST_REAL_APP_DIR
+    // The real app started: the day's application log holds its start-up lines, and the shell
+    // came up on the login route.
+    char day[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
+    const fs::path log = dir / "logs" / (std::string(day) + ".txt");
+    EXPECT_TRUE(eventually([&] { return readFile(log).find("sate: unauthenticated") != std::string::npos; }))
+        << readFile(dir / "host.out");
+    EXPECT_NE(readFile(log).find("init log txt end"), std::string::npos);
+    EXPECT_NE(readFile(log).find("build root view"), std::string::npos);
+#else
     // The app's service check went over the channel to the host and back.
     EXPECT_TRUE(eventually([&] { return readFile(dir / "host.out").find("app: zero -> ") != std::string::npos; }));
     const std::string out = readFile(dir / "host.out");
