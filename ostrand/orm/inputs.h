@@ -8,6 +8,9 @@
 //
 // Reading a create or update record from JSON raises orm::RecordTypeError when a required
 // key is missing or a value has the wrong kind.
+//
+// Each record lists its members once, in forEachField (see records.h); create, update and
+// sort records use the column list of their table's record, whose member names they share.
 #include "orm/records.h"
 
 #include <QList>
@@ -25,17 +28,26 @@ namespace orm {
 struct IntFilter {
     std::optional<qint64> equals;
     std::optional<QList<qint64>> in; // an empty list matches no row
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("equals", r.equals);
+        visit("in", r.in);
+    }
     Json toJson() const;
 };
 
 struct StringFilter {
     std::optional<QString> equals;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { visit("equals", r.equals); }
     Json toJson() const;
 };
 
 struct StringNullableFilter {
     std::optional<QString> equals;
     std::optional<QStringList> in; // an empty list matches no row
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("equals", r.equals);
+        visit("in", r.in);
+    }
     Json toJson() const;
 };
 
@@ -60,6 +72,10 @@ using Conditions = std::vector<Condition>;
 struct UserWhereInput {
     std::optional<IntFilter> id;
     std::optional<StringFilter> userName;
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("id", r.id);
+        visit("userName", r.userName);
+    }
     Json toJson() const;
     Conditions conditions() const;
 };
@@ -72,6 +88,15 @@ struct TbDeviceWhereInput {
     std::optional<StringNullableFilter> sn;
     std::optional<StringNullableFilter> ip;
     std::optional<StringNullableFilter> port;
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("id", r.id);
+        visit("group_id", r.groupId);
+        visit("interface", r.interface);
+        visit("model", r.model);
+        visit("sn", r.sn);
+        visit("ip", r.ip);
+        visit("port", r.port);
+    }
     Json toJson() const;
     Conditions conditions() const;
 };
@@ -80,12 +105,18 @@ struct TbGroupWhereInput {
     std::optional<IntFilter> id;
     std::optional<IntFilter> type;
     std::optional<StringFilter> name;
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("id", r.id);
+        visit("type", r.type);
+        visit("name", r.name);
+    }
     Json toJson() const;
     Conditions conditions() const;
 };
 
 struct MigrateWhereInput {
     std::optional<IntFilter> id;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { visit("id", r.id); }
     Json toJson() const;
     Conditions conditions() const;
 };
@@ -110,12 +141,14 @@ using OrderTerms = std::vector<OrderTerm>;
 struct TbDeviceOrderByWithRelationInput {
     std::optional<SortOrder> id, groupId, name, status, model, interface, sn, version, serialNumber, baudRate,
         parityCheck, stopBit, ip, port, lpt, updateTime, showSN, showModel;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { TbDevice::forEachField(r, visit); }
     Json toJson() const;
     OrderTerms terms() const; // present members in column order
 };
 
 struct TbGroupOrderByWithRelationInput {
     std::optional<SortOrder> id, name, type, ipStart, ipEnd;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { TbGroup::forEachField(r, visit); }
     Json toJson() const;
     OrderTerms terms() const;
 };
@@ -137,6 +170,7 @@ struct UserCreateInput {
     qint64 addDelFlag = 0;
     qint64 editFlag = 0;
     QString groupIds;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { User::forEachColumn(r, visit); }
     Json toJson() const;
     ColumnValues values() const;
     static UserCreateInput fromJson(const Json &j); // id ignored
@@ -154,6 +188,7 @@ struct TbDeviceCreateInput {
     std::optional<QString> parityCheck, stopBit, ip, port, lpt;
     std::optional<qint64> updateTime;
     std::optional<QString> showSN, showModel;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { TbDevice::forEachColumn(r, visit); }
     Json toJson() const;
     ColumnValues values() const;
     static TbDeviceCreateInput fromJson(const Json &j);
@@ -164,6 +199,7 @@ struct TbGroupCreateInput {
     QString name;
     qint64 type = 0;
     std::optional<QString> ipStart, ipEnd;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { TbGroup::forEachColumn(r, visit); }
     Json toJson() const;
     ColumnValues values() const;
     static TbGroupCreateInput fromJson(const Json &j);
@@ -173,6 +209,7 @@ struct TbGroupCreateInput {
 // The version row takes its defaults (version 0) unless a version is given.
 struct MigrateCreateInput {
     std::optional<qint64> version;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { visit("version", r.version); }
     Json toJson() const;
     ColumnValues values() const;
 };
@@ -182,6 +219,13 @@ struct MigrateCreateInput {
 // At most one member may be present; set is the only one the program uses.
 struct IntFieldUpdateOperationsInput {
     std::optional<qint64> set, increment, decrement, multiply, divide;
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("set", r.set);
+        visit("increment", r.increment);
+        visit("decrement", r.decrement);
+        visit("multiply", r.multiply);
+        visit("divide", r.divide);
+    }
     Json toJson() const;
     static IntFieldUpdateOperationsInput fromJson(const Json &j, const char *column);
 };
@@ -189,6 +233,7 @@ using NullableIntFieldUpdateOperationsInput = IntFieldUpdateOperationsInput;
 
 struct StringFieldUpdateOperationsInput {
     std::optional<QString> set;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { visit("set", r.set); }
     Json toJson() const;
     static StringFieldUpdateOperationsInput fromJson(const Json &j, const char *column);
 };
@@ -210,6 +255,7 @@ struct UserUpdateInput {
     std::optional<StringFieldUpdateOperationsInput> userName, password, model;
     std::optional<IntFieldUpdateOperationsInput> type, addDelFlag, editFlag;
     std::optional<StringFieldUpdateOperationsInput> groupIds;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { User::forEachColumn(r, visit); }
     Json toJson() const;
     Assignments assignments() const; // raises RecordTypeError for an ambiguous operation
     static UserUpdateInput fromJson(const Json &j);
@@ -227,6 +273,7 @@ struct TbDeviceUpdateInput {
     std::optional<NullableStringFieldUpdateOperationsInput> parityCheck, stopBit, ip, port, lpt;
     std::optional<NullableIntFieldUpdateOperationsInput> updateTime;
     std::optional<NullableStringFieldUpdateOperationsInput> showSN, showModel;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { TbDevice::forEachColumn(r, visit); }
     Json toJson() const;
     Assignments assignments() const;
     static TbDeviceUpdateInput fromJson(const Json &j);
@@ -237,6 +284,7 @@ struct TbGroupUpdateInput {
     std::optional<StringFieldUpdateOperationsInput> name;
     std::optional<IntFieldUpdateOperationsInput> type;
     std::optional<NullableStringFieldUpdateOperationsInput> ipStart, ipEnd;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { TbGroup::forEachColumn(r, visit); }
     Json toJson() const;
     Assignments assignments() const;
     static TbGroupUpdateInput fromJson(const Json &j);
@@ -245,6 +293,7 @@ struct TbGroupUpdateInput {
 
 struct MigrateUpdateInput {
     IntFieldUpdateOperationsInput version; // always present
+    template <class R, class V> static void forEachField(R &r, V &&visit) { visit("version", r.version); }
     Json toJson() const;
     Assignments assignments() const;
 };
@@ -255,6 +304,7 @@ Json wrapSet(const Json &object);
 // The result of a bulk delete: the number of rows deleted.
 struct AffectedRowsOutput {
     std::optional<qint64> count;
+    template <class R, class V> static void forEachField(R &r, V &&visit) { visit("count", r.count); }
     Json toJson() const;
 };
 

@@ -117,6 +117,45 @@ inline void optText(Json &out, const char *key, const std::optional<QString> &va
 }
 } // namespace json_write
 
+// Records list their members once, in a static forEachField(record, visit) that calls
+// visit(key, member) for each member in key order. The JSON form, the reading from JSON and
+// the reading of a row are written once over that list.
+namespace fields {
+
+// Writes each member under its key; an absent optional member is left out.
+struct JsonWriter {
+    Json &out;
+    void operator()(const char *key, qint64 value) const { out[key] = value; }
+    void operator()(const char *key, const QString &value) const { out[key] = value.toStdString(); }
+    void operator()(const char *key, const std::optional<qint64> &value) const { json_write::optInt(out, key, value); }
+    void operator()(const char *key, const std::optional<QString> &value) const { json_write::optText(out, key, value); }
+};
+
+// Reads each member from its key: plain members are required, optional ones may be missing or null.
+template <class J> struct JsonReader {
+    const J &in;
+    void operator()(const char *key, qint64 &value) const { value = json_read::reqInt(in, key); }
+    void operator()(const char *key, QString &value) const { value = json_read::reqText(in, key); }
+    void operator()(const char *key, std::optional<qint64> &value) const { value = json_read::optInt(in, key); }
+    void operator()(const char *key, std::optional<QString> &value) const { value = json_read::optText(in, key); }
+};
+
+template <class R> Json toJson(const R &record) {
+    Json out = Json::object();
+    R::forEachField(record, JsonWriter{out});
+    return out;
+}
+
+// `what` names the record in the error for a value that is not an object.
+template <class R, class J> R fromJson(const J &j, const char *what) {
+    json_read::requireObject(j, what);
+    R record;
+    R::forEachField(record, JsonReader<J>{j});
+    return record;
+}
+
+} // namespace fields
+
 // The account group list "1,2,3,4,6": decimal ids joined by "," without blanks. The empty text
 // is no groups; a piece that is not a decimal number names no group and is passed over.
 inline QList<qint64> parseGroupIds(const QString &groupIds) {
@@ -142,12 +181,13 @@ struct Migrate {
     qint64 id = 0;
     qint64 version = 0;
 
-    Json toJson() const { return Json{{"id", id}, {"version", version}}; }
-
-    template <class J> static Migrate fromJson(const J &j) {
-        json_read::requireObject(j, "Migrate");
-        return Migrate{json_read::reqInt(j, "id"), json_read::reqInt(j, "version")};
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("id", r.id);
+        visit("version", r.version);
     }
+
+    Json toJson() const { return fields::toJson(*this); }
+    template <class J> static Migrate fromJson(const J &j) { return fields::fromJson<Migrate>(j, "Migrate"); }
     bool operator==(const Migrate &) const = default;
 };
 
@@ -164,31 +204,24 @@ struct User {
 
     QList<qint64> groupIdList() const { return parseGroupIds(groupIds); }
 
-    Json toJson() const {
-        return Json{{"id", id},
-                    {"userName", json_write::text(userName)},
-                    {"password", json_write::text(password)},
-                    {"model", json_write::text(model)},
-                    {"type", type},
-                    {"add_del_flag", addDelFlag},
-                    {"edit_flag", editFlag},
-                    {"group_ids", json_write::text(groupIds)}};
+    // Every column but id, in column order; the create and update records of the table have
+    // members of the same names and share this list.
+    template <class R, class V> static void forEachColumn(R &r, V &&visit) {
+        visit("userName", r.userName);
+        visit("password", r.password);
+        visit("model", r.model);
+        visit("type", r.type);
+        visit("add_del_flag", r.addDelFlag);
+        visit("edit_flag", r.editFlag);
+        visit("group_ids", r.groupIds);
+    }
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("id", r.id);
+        forEachColumn(r, visit);
     }
 
-    template <class J> static User fromJson(const J &j) {
-        using namespace json_read;
-        requireObject(j, "User");
-        User u;
-        u.id = reqInt(j, "id");
-        u.userName = reqText(j, "userName");
-        u.password = reqText(j, "password");
-        u.model = reqText(j, "model");
-        u.type = reqInt(j, "type");
-        u.addDelFlag = reqInt(j, "add_del_flag");
-        u.editFlag = reqInt(j, "edit_flag");
-        u.groupIds = reqText(j, "group_ids");
-        return u;
-    }
+    Json toJson() const { return fields::toJson(*this); }
+    template <class J> static User fromJson(const J &j) { return fields::fromJson<User>(j, "User"); }
     bool operator==(const User &) const = default;
 };
 
@@ -213,55 +246,35 @@ struct TbDevice {
     std::optional<QString> showSN;    // key ShowSN
     std::optional<QString> showModel; // key ShowModel
 
-    // id, group_id, name, [status], model, interface, then each present optional column.
-    Json toJson() const {
-        using namespace json_write;
-        Json out = Json::object();
-        out["id"] = id;
-        out["group_id"] = groupId;
-        out["name"] = text(name);
-        optInt(out, "status", status);
-        out["model"] = text(model);
-        out["interface"] = interface;
-        optText(out, "sn", sn);
-        optText(out, "version", version);
-        optText(out, "serial_number", serialNumber);
-        optInt(out, "baud_rate", baudRate);
-        optText(out, "parity_check", parityCheck);
-        optText(out, "stop_bit", stopBit);
-        optText(out, "ip", ip);
-        optText(out, "port", port);
-        optText(out, "lpt", lpt);
-        optInt(out, "update_time", updateTime);
-        optText(out, "ShowSN", showSN);
-        optText(out, "ShowModel", showModel);
-        return out;
+    // Every column but id, in column order; the create, update and sort records of the table
+    // have members of the same names and share this list.
+    template <class R, class V> static void forEachColumn(R &r, V &&visit) {
+        visit("group_id", r.groupId);
+        visit("name", r.name);
+        visit("status", r.status);
+        visit("model", r.model);
+        visit("interface", r.interface);
+        visit("sn", r.sn);
+        visit("version", r.version);
+        visit("serial_number", r.serialNumber);
+        visit("baud_rate", r.baudRate);
+        visit("parity_check", r.parityCheck);
+        visit("stop_bit", r.stopBit);
+        visit("ip", r.ip);
+        visit("port", r.port);
+        visit("lpt", r.lpt);
+        visit("update_time", r.updateTime);
+        visit("ShowSN", r.showSN);
+        visit("ShowModel", r.showModel);
+    }
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("id", r.id);
+        forEachColumn(r, visit);
     }
 
-    template <class J> static TbDevice fromJson(const J &j) {
-        using namespace json_read;
-        requireObject(j, "TbDevice");
-        TbDevice d;
-        d.id = reqInt(j, "id");
-        d.groupId = reqInt(j, "group_id");
-        d.name = reqText(j, "name");
-        d.status = optInt(j, "status");
-        d.model = reqText(j, "model");
-        d.interface = reqInt(j, "interface");
-        d.sn = optText(j, "sn");
-        d.version = optText(j, "version");
-        d.serialNumber = optText(j, "serial_number");
-        d.baudRate = optInt(j, "baud_rate");
-        d.parityCheck = optText(j, "parity_check");
-        d.stopBit = optText(j, "stop_bit");
-        d.ip = optText(j, "ip");
-        d.port = optText(j, "port");
-        d.lpt = optText(j, "lpt");
-        d.updateTime = optInt(j, "update_time");
-        d.showSN = optText(j, "ShowSN");
-        d.showModel = optText(j, "ShowModel");
-        return d;
-    }
+    // id, group_id, name, [status], model, interface, then each present optional column.
+    Json toJson() const { return fields::toJson(*this); }
+    template <class J> static TbDevice fromJson(const J &j) { return fields::fromJson<TbDevice>(j, "TbDevice"); }
     bool operator==(const TbDevice &) const = default;
 };
 
@@ -273,27 +286,21 @@ struct TbGroup {
     std::optional<QString> ipStart; // key ip_start
     std::optional<QString> ipEnd;   // key ip_end
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["id"] = id;
-        out["name"] = json_write::text(name);
-        out["type"] = type;
-        json_write::optText(out, "ip_start", ipStart);
-        json_write::optText(out, "ip_end", ipEnd);
-        return out;
+    // Every column but id, in column order; the create, update and sort records of the table
+    // have members of the same names and share this list.
+    template <class R, class V> static void forEachColumn(R &r, V &&visit) {
+        visit("name", r.name);
+        visit("type", r.type);
+        visit("ip_start", r.ipStart);
+        visit("ip_end", r.ipEnd);
+    }
+    template <class R, class V> static void forEachField(R &r, V &&visit) {
+        visit("id", r.id);
+        forEachColumn(r, visit);
     }
 
-    template <class J> static TbGroup fromJson(const J &j) {
-        using namespace json_read;
-        requireObject(j, "TbGroup");
-        TbGroup g;
-        g.id = reqInt(j, "id");
-        g.name = reqText(j, "name");
-        g.type = reqInt(j, "type");
-        g.ipStart = optText(j, "ip_start");
-        g.ipEnd = optText(j, "ip_end");
-        return g;
-    }
+    Json toJson() const { return fields::toJson(*this); }
+    template <class J> static TbGroup fromJson(const J &j) { return fields::fromJson<TbGroup>(j, "TbGroup"); }
     bool operator==(const TbGroup &) const = default;
 };
 

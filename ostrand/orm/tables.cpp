@@ -1,95 +1,53 @@
 #include "orm/tables.h"
 
 namespace orm {
+namespace {
 
-using table_sql::rowInt;
-using table_sql::rowOptInt;
-using table_sql::rowOptText;
-using table_sql::rowText;
+// Reads a row into a record, one column after the other in the record's field order (which is
+// the column order of its table).
+struct RowReader {
+    const SqlRow &row;
+    const TableInfo &table;
+    int index = 0;
+    void operator()(const char *, qint64 &value) { value = table_sql::rowInt(row, index++, table); }
+    void operator()(const char *, QString &value) { value = table_sql::rowText(row, index++, table); }
+    void operator()(const char *, std::optional<qint64> &value) { value = table_sql::rowOptInt(row, index++); }
+    void operator()(const char *, std::optional<QString> &value) { value = table_sql::rowOptText(row, index++); }
+};
 
-const TableInfo &UserTable::info()
+template <class Table> typename Table::Record readRow(const SqlRow &row)
 {
-    static const TableInfo table{QStringLiteral("User"),
-                                {"id", "userName", "password", "model", "type", "add_del_flag", "edit_flag", "group_ids"}};
+    typename Table::Record record;
+    RowReader reader{row, Table::info()};
+    Table::Record::forEachField(record, reader);
+    return record;
+}
+
+// A table's description, made once: its name and the record's keys as the column names.
+template <class Table> const TableInfo &describe(const char *name)
+{
+    static const TableInfo table = [name] {
+        TableInfo t{QString::fromLatin1(name), {}};
+        const typename Table::Record record{};
+        Table::Record::forEachField(record,
+                                    [&t](const char *column, const auto &) { t.columns.append(QString::fromLatin1(column)); });
+        return t;
+    }();
     return table;
 }
 
-User UserTable::fromRow(const SqlRow &row)
-{
-    const TableInfo &s = info();
-    User u;
-    u.id = rowInt(row, 0, s);
-    u.userName = rowText(row, 1, s);
-    u.password = rowText(row, 2, s);
-    u.model = rowText(row, 3, s);
-    u.type = rowInt(row, 4, s);
-    u.addDelFlag = rowInt(row, 5, s);
-    u.editFlag = rowInt(row, 6, s);
-    u.groupIds = rowText(row, 7, s);
-    return u;
-}
+} // namespace
 
-const TableInfo &MigrateTable::info()
-{
-    static const TableInfo table{QStringLiteral("Migrate"), {"id", "version"}};
-    return table;
-}
+const TableInfo &UserTable::info() { return describe<UserTable>("User"); }
+User UserTable::fromRow(const SqlRow &row) { return readRow<UserTable>(row); }
 
-Migrate MigrateTable::fromRow(const SqlRow &row)
-{
-    return Migrate{rowInt(row, 0, info()), rowInt(row, 1, info())};
-}
+const TableInfo &MigrateTable::info() { return describe<MigrateTable>("Migrate"); }
+Migrate MigrateTable::fromRow(const SqlRow &row) { return readRow<MigrateTable>(row); }
 
-const TableInfo &TbDeviceTable::info()
-{
-    static const TableInfo table{QStringLiteral("tb_device"),
-                                {"id", "group_id", "name", "status", "model", "interface", "sn", "version",
-                                 "serial_number", "baud_rate", "parity_check", "stop_bit", "ip", "port", "lpt",
-                                 "update_time", "ShowSN", "ShowModel"}};
-    return table;
-}
+const TableInfo &TbDeviceTable::info() { return describe<TbDeviceTable>("tb_device"); }
+TbDevice TbDeviceTable::fromRow(const SqlRow &row) { return readRow<TbDeviceTable>(row); }
 
-TbDevice TbDeviceTable::fromRow(const SqlRow &row)
-{
-    const TableInfo &s = info();
-    TbDevice d;
-    d.id = rowInt(row, 0, s);
-    d.groupId = rowInt(row, 1, s);
-    d.name = rowText(row, 2, s);
-    d.status = rowOptInt(row, 3);
-    d.model = rowText(row, 4, s);
-    d.interface = rowInt(row, 5, s);
-    d.sn = rowOptText(row, 6);
-    d.version = rowOptText(row, 7);
-    d.serialNumber = rowOptText(row, 8);
-    d.baudRate = rowOptInt(row, 9);
-    d.parityCheck = rowOptText(row, 10);
-    d.stopBit = rowOptText(row, 11);
-    d.ip = rowOptText(row, 12);
-    d.port = rowOptText(row, 13);
-    d.lpt = rowOptText(row, 14);
-    d.updateTime = rowOptInt(row, 15);
-    d.showSN = rowOptText(row, 16);
-    d.showModel = rowOptText(row, 17);
-    return d;
-}
-
-const TableInfo &TbGroupTable::info()
-{
-    static const TableInfo table{QStringLiteral("tb_group"), {"id", "name", "type", "ip_start", "ip_end"}};
-    return table;
-}
-
-TbGroup TbGroupTable::fromRow(const SqlRow &row)
-{
-    const TableInfo &s = info();
-    TbGroup g;
-    g.id = rowInt(row, 0, s);
-    g.name = rowText(row, 1, s);
-    g.type = rowInt(row, 2, s);
-    g.ipStart = rowOptText(row, 3);
-    g.ipEnd = rowOptText(row, 4);
-    return g;
-}
+const TableInfo &TbGroupTable::info() { return describe<TbGroupTable>("tb_group"); }
+TbGroup TbGroupTable::fromRow(const SqlRow &row) { return readRow<TbGroupTable>(row); }
 
 } // namespace orm

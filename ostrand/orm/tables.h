@@ -12,46 +12,36 @@ struct NoOrderBy {
     OrderTerms terms() const { return {}; }
 };
 
-struct UserTable {
-    using Record = User;
-    using Where = UserWhereInput;
-    using WhereUnique = UserWhereUniqueInput;
-    using Create = UserCreateInput;
-    using Update = UserUpdateInput;
-    using OrderBy = NoOrderBy;
+// The record types of one table; each table adds its description and how a row becomes a record.
+template <class R, class W, class WU, class C, class U, class O> struct TableTypes {
+    using Record = R;
+    using Where = W;
+    using WhereUnique = WU;
+    using Create = C;
+    using Update = U;
+    using OrderBy = O;
+};
+
+struct UserTable
+    : TableTypes<User, UserWhereInput, UserWhereUniqueInput, UserCreateInput, UserUpdateInput, NoOrderBy> {
     static const TableInfo &info();
     static User fromRow(const SqlRow &row);
 };
 
-struct MigrateTable {
-    using Record = Migrate;
-    using Where = MigrateWhereInput;
-    using WhereUnique = MigrateWhereUniqueInput;
-    using Create = MigrateCreateInput;
-    using Update = MigrateUpdateInput;
-    using OrderBy = NoOrderBy;
+struct MigrateTable : TableTypes<Migrate, MigrateWhereInput, MigrateWhereUniqueInput, MigrateCreateInput,
+                                 MigrateUpdateInput, NoOrderBy> {
     static const TableInfo &info();
     static Migrate fromRow(const SqlRow &row);
 };
 
-struct TbDeviceTable {
-    using Record = TbDevice;
-    using Where = TbDeviceWhereInput;
-    using WhereUnique = TbDeviceWhereUniqueInput;
-    using Create = TbDeviceCreateInput;
-    using Update = TbDeviceUpdateInput;
-    using OrderBy = TbDeviceOrderByWithRelationInput;
+struct TbDeviceTable : TableTypes<TbDevice, TbDeviceWhereInput, TbDeviceWhereUniqueInput, TbDeviceCreateInput,
+                                  TbDeviceUpdateInput, TbDeviceOrderByWithRelationInput> {
     static const TableInfo &info();
     static TbDevice fromRow(const SqlRow &row);
 };
 
-struct TbGroupTable {
-    using Record = TbGroup;
-    using Where = TbGroupWhereInput;
-    using WhereUnique = TbGroupWhereUniqueInput;
-    using Create = TbGroupCreateInput;
-    using Update = TbGroupUpdateInput;
-    using OrderBy = TbGroupOrderByWithRelationInput;
+struct TbGroupTable : TableTypes<TbGroup, TbGroupWhereInput, TbGroupWhereUniqueInput, TbGroupCreateInput,
+                                 TbGroupUpdateInput, TbGroupOrderByWithRelationInput> {
     static const TableInfo &info();
     static TbGroup fromRow(const SqlRow &row);
 };

@@ -3,23 +3,49 @@
 namespace orm {
 namespace {
 
-Json requiredObject(const Json &j, const char *key)
+enum class Block { required, optional };
+
+// The members in key order; the inner blocks say whether they may be missing.
+template <class P, class V> void forEachField(P &p, V &&visit)
 {
-    const Json &value = json_read::required(j, key);
-    if (!value.is_object())
-        throw RecordTypeError(std::string("type '") + value.type_name() + "' is not a map for \"" + key + "\"");
-    return value;
+    visit("IsEnable", p.isEnable);
+    visit("FunctionType", p.functionType);
+    visit("PrinterUpdateParam", p.printerUpdateParam, Block::required);
+    visit("WiFiUpdateParam", p.wiFiUpdateParam, Block::required);
+    visit("ScreenReSourceUpdateParam", p.screenReSourceUpdateParam, Block::optional);
+    visit("ScreenFirmwareUpdateParam", p.screenFirmwareUpdateParam, Block::optional);
+    visit("BluetoothUpdateParam", p.bluetoothUpdateParam, Block::optional);
 }
 
-Json optionalObject(const Json &j, const char *key)
+[[noreturn]] void notA(const char *kind, const Json &value, const char *key)
 {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return Json::object();
-    if (!it->is_object())
-        throw RecordTypeError(std::string("type '") + it->type_name() + "' is not a map for \"" + key + "\"");
-    return *it;
+    throw RecordTypeError(std::string("type '") + value.type_name() + "' is not " + kind + " for \"" + key + "\"");
 }
+
+struct Reader {
+    const Json &in;
+    void operator()(const char *key, bool &value) const
+    {
+        const Json &v = json_read::required(in, key);
+        if (!v.is_boolean())
+            notA("a subtype of type 'bool'", v, key);
+        value = v.get<bool>();
+    }
+    void operator()(const char *key, qint64 &value) const { value = json_read::reqInt(in, key); }
+    // A required block must be an object; an optional one may also be missing or null ({}).
+    void operator()(const char *key, Json &value, Block block) const
+    {
+        const auto it = in.find(key);
+        if (block == Block::optional && (it == in.end() || it->is_null())) {
+            value = Json::object();
+            return;
+        }
+        const Json &v = block == Block::required ? json_read::required(in, key) : *it;
+        if (!v.is_object())
+            notA("a map", v, key);
+        value = v;
+    }
+};
 
 } // namespace
 
@@ -27,29 +53,14 @@ UpdateParam UpdateParam::fromJson(const Json &j)
 {
     json_read::requireObject(j, "UpdateParam");
     UpdateParam p;
-    const Json &enable = json_read::required(j, "IsEnable");
-    if (!enable.is_boolean())
-        throw RecordTypeError(std::string("type '") + enable.type_name() + "' is not a subtype of type 'bool' for \"IsEnable\"");
-    p.isEnable = enable.get<bool>();
-    p.functionType = json_read::reqInt(j, "FunctionType");
-    p.printerUpdateParam = requiredObject(j, "PrinterUpdateParam");
-    p.wiFiUpdateParam = requiredObject(j, "WiFiUpdateParam");
-    p.screenReSourceUpdateParam = optionalObject(j, "ScreenReSourceUpdateParam");
-    p.screenFirmwareUpdateParam = optionalObject(j, "ScreenFirmwareUpdateParam");
-    p.bluetoothUpdateParam = optionalObject(j, "BluetoothUpdateParam");
+    forEachField(p, Reader{j});
     return p;
 }
 
 Json UpdateParam::toJson() const
 {
     Json out = Json::object();
-    out["IsEnable"] = isEnable;
-    out["FunctionType"] = functionType;
-    out["PrinterUpdateParam"] = printerUpdateParam;
-    out["WiFiUpdateParam"] = wiFiUpdateParam;
-    out["ScreenReSourceUpdateParam"] = screenReSourceUpdateParam;
-    out["ScreenFirmwareUpdateParam"] = screenFirmwareUpdateParam;
-    out["BluetoothUpdateParam"] = bluetoothUpdateParam;
+    forEachField(*this, [&out](const char *key, const auto &value, auto...) { out[key] = value; });
     return out;
 }
 
