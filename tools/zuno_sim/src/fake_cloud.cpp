@@ -1,5 +1,7 @@
 #include "zuno_sim/fake_cloud.h"
 
+#include "server_thread.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -124,6 +126,10 @@ FakeCloud::~FakeCloud() { stop(); }
 
 int FakeCloud::start() {
   if (_impl->server) return port();
+  {
+    std::lock_guard lock(_impl->mutex);
+    _impl->stopping = false;
+  }
   std::unique_ptr<httplib::Server> server;
   if (https()) {
     server = std::make_unique<httplib::SSLServer>(_impl->options.certFile.c_str(), _impl->options.keyFile.c_str());
@@ -140,22 +146,10 @@ int FakeCloud::start() {
   server->Post(".*", handler);
   server->Put(".*", handler);
   server->Delete(".*", handler);
-  int bound = _impl->options.port;
-  if (bound == 0) {
-    bound = server->bind_to_any_port(_impl->options.host);
-    if (bound <= 0) throw std::runtime_error("fake cloud: cannot bind");
-  } else if (!server->bind_to_port(_impl->options.host, bound)) {
-    throw std::runtime_error("fake cloud: cannot bind port " + std::to_string(bound));
-  }
-  {
-    std::lock_guard lock(_impl->mutex);
-    _impl->stopping = false;
-  }
+  const int bound = server_thread::bind(*server, _impl->options.host, _impl->options.port, "fake cloud");
   _impl->port = bound;
   _impl->server = std::move(server);
-  httplib::Server* s = _impl->server.get();
-  _impl->thread = std::thread([s] { s->listen_after_bind(); });
-  while (!s->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  _impl->thread = server_thread::listen(*_impl->server);
   return bound;
 }
 

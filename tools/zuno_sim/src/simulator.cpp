@@ -2,6 +2,7 @@
 
 #include "connections.h"
 #include "print_service.h"
+#include "server_thread.h"
 #include "zuno_sim/scenario.h"
 
 #include <httplib.h>
@@ -162,6 +163,10 @@ Simulator::~Simulator() { stop(); }
 
 int Simulator::start() {
   if (running()) return port();
+  {
+    std::lock_guard lock(_impl->mutex);
+    _impl->stopping = false;
+  }
   std::signal(SIGPIPE, SIG_IGN);
   auto server = std::make_unique<httplib::Server>();
   const std::size_t threads = std::max<std::size_t>(_impl->options.threads, 2);
@@ -179,23 +184,10 @@ int Simulator::start() {
   server->Patch(".*", handler);
   server->Delete(".*", handler);
   server->Options(".*", handler);
-  const std::string& host = _impl->options.host;
-  int bound = _impl->options.port;
-  if (bound == 0) {
-    bound = server->bind_to_any_port(host);
-    if (bound <= 0) throw std::runtime_error("zuno_sim: cannot bind " + host);
-  } else if (!server->bind_to_port(host, bound)) {
-    throw std::runtime_error("zuno_sim: cannot bind " + host + ":" + std::to_string(bound));
-  }
-  {
-    std::lock_guard lock(_impl->mutex);
-    _impl->stopping = false;
-  }
+  const int bound = server_thread::bind(*server, _impl->options.host, _impl->options.port, "zuno_sim");
   _impl->port = bound;
   _impl->server = std::move(server);
-  httplib::Server* s = _impl->server.get();
-  _impl->thread = std::thread([s] { s->listen_after_bind(); });
-  while (!s->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  _impl->thread = server_thread::listen(*_impl->server);
   return bound;
 }
 
