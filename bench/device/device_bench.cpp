@@ -13,27 +13,17 @@
 // and what remains is the cost of the app's side. BM_OneWrite shows one request's time
 // against each, without the added latency.
 #include "core/request/http_api.h"
-#include "core/request/http_client.h"
 #include "core/request/promise.h"
 #include "core/status_worker/check_status.h"
-#include "core/tool/app_paths.h"
 #include "core/tool/device/async_task.h"
-#include "core/tool/log_utils.h"
-#include "zuno_sim/simulator.h"
+#include "support/bench_support.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <chrono>
-#include <optional>
-#include <thread>
 
 namespace {
 
@@ -41,87 +31,28 @@ constexpr int kDevices = 100;
 constexpr std::chrono::milliseconds kLatency{50};
 constexpr double kIdealMs = double(kDevices / asyncTask::maxInFlight) * double(kLatency.count());
 
-zuno_sim::Simulator *g_sim = nullptr;
-QString g_portFile;
-int g_simPort = 0;
-
+benchsupport::ServiceBench *g_bench = nullptr;
 // A bare service: every POST is answered after the device latency with one fixed reply.
-class LatencyService {
-public:
-    LatencyService()
-    {
-        _server.set_tcp_nodelay(true);
-        _server.Post("/", [](const httplib::Request &, httplib::Response &res) {
-            std::this_thread::sleep_for(kLatency);
-            res.set_content(R"({"code":0,"msg":"success","printerid":"p","data":"ff ff ff ff ff","custom":{}})",
-                            "application/json");
-        });
-        port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-    ~LatencyService()
-    {
-        _server.stop();
-        _thread.join();
-    }
-    int port = 0;
+benchsupport::FixedReplyService *g_bare = nullptr;
 
-private:
-    httplib::Server _server;
-    std::thread _thread;
-};
-LatencyService *g_bare = nullptr;
+zuno_sim::Simulator &sim() { return g_bench->sim(); }
 
 // Points the print-service client at the simulator (0) or the bare service (1).
 void useService(int which, int latencyRule)
 {
-    QFile portFile(g_portFile);
-    if (!portFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!g_bench->usePort(which == 0 ? sim().port() : g_bare->port()))
         qFatal("cannot write the port file");
-    portFile.write(QByteArray::number(which == 0 ? g_simPort : g_bare->port));
-    portFile.close();
-    HttpClient::resetForTesting();
-    g_sim->clearRules();
-    g_sim->clearRecords();
+    sim().clearRules();
+    sim().clearRecords();
     if (which == 0 && latencyRule) {
         zuno_sim::ScriptRule slow;
         slow.funcname = latencyRule == 1 ? "WriteData" : "WriteAndReadData_Value_Key";
         slow.delay = kLatency;
-        g_sim->addRule(slow);
+        sim().addRule(slow);
     }
 }
 
-template <typename T>
-QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T> *out, QEventLoop *loop)
-{
-    out->emplace(co_await std::move(task));
-    loop->quit();
-}
-
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QEventLoop loop;
-    auto running = runInto(std::move(task), &out, &loop);
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
-
-void run(QCoro::Task<void> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto body = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto running = body();
-    if (!done)
-        loop.exec();
-}
+using benchsupport::awaitTask;
 
 // 100 USB devices, opened and selected as the device list does it.
 void connectDevices()
@@ -131,7 +62,7 @@ void connectDevices()
         spec.id = "d" + std::to_string(i);
         spec.sn = "SN" + std::to_string(i);
         spec.model = "QL-203";
-        g_sim->addDevice(spec);
+        sim().addDevice(spec);
         auto item = std::make_shared<Item>();
         item->deviceRecord.id = i;
         item->deviceRecord.name = QString::fromStdString(spec.id);
@@ -139,7 +70,7 @@ void connectDevices()
         item->deviceRecord.interface = 0;
         item->deviceRecord.sn = QString::fromStdString(spec.sn);
         HttpApi::printerAllList.append(item);
-        const promise::Reply reply = run(promise::printerOpen(item->deviceRecord.toJson()));
+        const promise::Reply reply = awaitTask(promise::printerOpen(item->deviceRecord.toJson()));
         if (!reply || (*reply)["code"] != 0)
             qFatal("cannot open device %d", i);
         HttpApi::printerIdMap.insert(i, QString::fromStdString((*reply)["printerid"].get<std::string>()));
@@ -167,13 +98,13 @@ void BM_BatchWrite100(benchmark::State &state)
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        const auto results = run(asyncTask::asyncTaskCompleter(inputs, &writeOne));
+        const auto results = awaitTask(asyncTask::asyncTaskCompleter(inputs, &writeOne));
         if (results.size() != kDevices)
             state.SkipWithError("a device gave no result");
     }
     state.counters["vs_ideal"] = double(clock.elapsed()) / double(state.iterations()) / kIdealMs;
     if (state.range(0) == 0)
-        state.counters["peak_in_flight"] = g_sim->peakInFlight();
+        state.counters["peak_in_flight"] = sim().peakInFlight();
 }
 
 void BM_StatusCheck100(benchmark::State &state)
@@ -182,13 +113,13 @@ void BM_StatusCheck100(benchmark::State &state)
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        run(check_status::openIsolate([](const QString &data) { return data; }));
+        awaitTask(check_status::openIsolate([](const QString &data) { return data; }));
         if (HttpApi::batchIdsList.size() != kDevices)
             state.SkipWithError("a device was dropped");
     }
     state.counters["vs_ideal"] = double(clock.elapsed()) / double(state.iterations()) / kIdealMs;
     if (state.range(0) == 0)
-        state.counters["peak_in_flight"] = g_sim->peakInFlight();
+        state.counters["peak_in_flight"] = sim().peakInFlight();
 }
 
 // One request at a time, no added latency: what a request costs on its own.
@@ -197,7 +128,7 @@ void BM_OneWrite(benchmark::State &state)
     useService(int(state.range(0)), 0);
     const QString printerId = HttpApi::printerIdMap.value(1);
     for (auto _ : state)
-        run(promise::getWriteData(printerId, QStringLiteral("1b 40 ")));
+        awaitTask(promise::getWriteData(printerId, QStringLiteral("1b 40 ")));
 }
 
 BENCHMARK(BM_OneWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->ArgName("service")->Arg(0)->Arg(1);
@@ -209,22 +140,14 @@ BENCHMARK(BM_StatusCheck100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    AppPaths::setProgramDir(dir.path());
-    zuno_sim::Simulator sim;
-    g_sim = &sim;
-    LatencyService bare;
+    benchsupport::ServiceBench bench;
+    g_bench = &bench;
+    benchsupport::FixedReplyService bare(R"({"code":0,"msg":"success","printerid":"p","data":"ff ff ff ff ff","custom":{}})",
+                                         kLatency);
     g_bare = &bare;
-    g_simPort = sim.start();
-    QDir().mkpath(dir.filePath("config"));
-    g_portFile = dir.filePath("config/port.config");
     useService(0, 0);
     connectDevices();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    HttpClient::resetForTesting();
-    AppPaths::setProgramDir({});
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

@@ -15,60 +15,23 @@
 // what remains: BM_NullServiceBaseline and BM_NullServiceTryRequest.
 #include "core/request/http_client.h"
 #include "core/request/promise.h"
-#include "core/tool/app_paths.h"
 #include "core/tool/log_utils.h"
-#include "zuno_sim/simulator.h"
+#include "support/bench_support.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
 
-zuno_sim::Simulator *g_sim = nullptr;
+benchsupport::ServiceBench *g_bench = nullptr;
 int g_nullPort = 0;
 
-// A bare service answering every POST with one fixed reply.
-class NullService {
-public:
-    NullService()
-    {
-        _server.set_tcp_nodelay(true);
-        _server.Post("/", [](const httplib::Request &, httplib::Response &res) {
-            res.set_content(R"({"code":0,"msg":"ok","printerid":"p-1","data":"","custom":{}})", "application/json");
-        });
-        port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-    ~NullService()
-    {
-        _server.stop();
-        _thread.join();
-    }
-    int port = 0;
-
-private:
-    httplib::Server _server;
-    std::thread _thread;
-};
-
-void usePort(int port)
-{
-    QFile portFile(AppPaths::inProgramDir(QStringLiteral("config/port.config")));
-    if (portFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        portFile.write(QByteArray::number(port));
-    portFile.close();
-    HttpClient::resetForTesting();
-}
+int simPort() { return g_bench->sim().port(); }
+void usePort(int port) { g_bench->usePort(port); }
 
 promise::Json envelope()
 {
@@ -76,24 +39,7 @@ promise::Json envelope()
         R"({"taskid":"123","printerid":"p-1","funcname":"SetDelayTime","params":{"time":20},"custom":{}})");
 }
 
-template <typename T>
-QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T> *out, QEventLoop *loop)
-{
-    out->emplace(co_await std::move(task));
-    loop->quit();
-}
-
-// Runs the event loop until the task has finished.
-template <typename T>
-T awaitTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> out;
-    auto runner = runInto(std::move(task), &out, &loop);
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
+using benchsupport::awaitTask;
 
 QCoro::Task<int> parallel(int count)
 {
@@ -130,9 +76,9 @@ void sequential(benchmark::State &state, int port)
     }
 }
 
-void BM_ServiceBaseline(benchmark::State &state) { baseline(state, g_sim->port()); }
+void BM_ServiceBaseline(benchmark::State &state) { baseline(state, simPort()); }
 BENCHMARK(BM_ServiceBaseline)->Unit(benchmark::kMicrosecond);
-void BM_TryRequestSequential(benchmark::State &state) { sequential(state, g_sim->port()); }
+void BM_TryRequestSequential(benchmark::State &state) { sequential(state, simPort()); }
 BENCHMARK(BM_TryRequestSequential)->Unit(benchmark::kMicrosecond);
 void BM_NullServiceBaseline(benchmark::State &state) { baseline(state, g_nullPort); }
 BENCHMARK(BM_NullServiceBaseline)->Unit(benchmark::kMicrosecond);
@@ -141,7 +87,7 @@ BENCHMARK(BM_NullServiceTryRequest)->Unit(benchmark::kMicrosecond);
 
 void BM_TryRequestParallel5(benchmark::State &state)
 {
-    usePort(g_sim->port());
+    usePort(simPort());
     for (auto _ : state) {
         if (awaitTask(parallel(5)) != 5)
             state.SkipWithError("service did not answer");
@@ -154,7 +100,7 @@ BENCHMARK(BM_TryRequestParallel5)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_WrapperSequential(benchmark::State &state)
 {
-    usePort(g_sim->port());
+    usePort(simPort());
     for (auto _ : state) {
         const promise::Reply reply = awaitTask(promise::setDelayTime("p-1"));
         if (!reply)
@@ -179,21 +125,13 @@ BENCHMARK(BM_EnvelopeCpu)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir programDir;
-    AppPaths::setProgramDir(programDir.path());
+    benchsupport::ServiceBench bench;
+    g_bench = &bench;
     LogUtils::init(); // the log file is part of what a request costs
+    // A bare service answering every POST with one fixed reply.
+    benchsupport::FixedReplyService nullService(R"({"code":0,"msg":"ok","printerid":"p-1","data":"","custom":{}})");
+    g_nullPort = nullService.port();
 
-    zuno_sim::Simulator sim;
-    g_sim = &sim;
-    sim.start();
-    NullService nullService;
-    g_nullPort = nullService.port;
-    QDir().mkpath(programDir.filePath("config"));
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    HttpClient::resetForTesting();
-    AppPaths::setProgramDir({});
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }
