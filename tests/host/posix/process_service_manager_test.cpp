@@ -1,6 +1,7 @@
 // The Linux stand-in for the print service's system service: a real child process.
 #include "common/service_control.h"
 #include "posix/process_service_manager.h"
+#include "unused_port.h"
 
 #include <gtest/gtest.h>
 
@@ -39,27 +40,13 @@ protected:
     std::string program;
 };
 
-// A port nobody listens on: bound and closed again.
-int unusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 } // namespace
 
 TEST_F(ProcessServiceTest, StartsQueriesStopsAndRestartsTheSimulator)
 {
     pid_t first = -1;
     {
-        ProcessServiceManager manager(program, {}, dir.string(), unusedPort());
+        ProcessServiceManager manager(program, {}, dir.string(), hosttest::unusedPort());
         EXPECT_FALSE(QueryServiceRunning(manager, kServiceName));
         EXPECT_EQ(StartServiceAndWait(manager, kServiceName), 1);
         first = manager.childPid();
@@ -90,7 +77,7 @@ TEST_F(ProcessServiceTest, StartsQueriesStopsAndRestartsTheSimulator)
 
 TEST_F(ProcessServiceTest, MissingSimulatorIsAServiceThatIsNotInstalled)
 {
-    ProcessServiceManager manager((dir / "absent").string(), {}, dir.string(), unusedPort());
+    ProcessServiceManager manager((dir / "absent").string(), {}, dir.string(), hosttest::unusedPort());
     EXPECT_FALSE(QueryServiceRunning(manager, kServiceName));
     EXPECT_EQ(StartServiceAndWait(manager, kServiceName), 0);
     EXPECT_EQ(RestartService(manager, kServiceName), 0);
@@ -101,7 +88,7 @@ TEST_F(ProcessServiceTest, MissingSimulatorIsAServiceThatIsNotInstalled)
 
 TEST_F(ProcessServiceTest, OnlyTheServiceNameIsKnown)
 {
-    ProcessServiceManager manager(program, {}, dir.string(), unusedPort());
+    ProcessServiceManager manager(program, {}, dir.string(), hosttest::unusedPort());
     EXPECT_EQ(StartServiceAndWait(manager, "OTHER"), 0);
     EXPECT_EQ(manager.childPid(), -1);
 }

@@ -3,6 +3,7 @@
 // message and ends with code 1.
 #include <ctime>
 #include <gtest/gtest.h>
+#include "unused_port.h"
 // After GoogleTest: Xlib defines macros (None, Bool, Status) that clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,9 +15,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -85,20 +83,6 @@ private:
     pid_t _pid = -1;
     std::string _name;
 };
-
-// A port nobody listens on: bound and closed again.
-int unusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 struct WindowInfo {
     Window id = 0;
@@ -207,7 +191,7 @@ protected:
         std::ofstream(dir / "data/app_assets/assets/VersionConfig.ini") << "{\n  \"version\": \"6.40.10\"\n}\n";
         // The print service's port: one nobody listens on, so the stand-in below is what runs.
         fs::create_directories(dir / "config");
-        std::ofstream(dir / "config/port.config") << unusedPort();
+        std::ofstream(dir / "config/port.config") << hosttest::unusedPort();
         // A stand-in for the simulated print service: it notes its process id and waits.
         std::ofstream(dir / "zuno_sim") << "#!/bin/sh\necho $$ > sim.pid\nexec sleep 300\n";
         fs::permissions(dir / "zuno_sim", fs::perms::owner_all);
