@@ -57,6 +57,28 @@ QLabel *makeCaption(QWidget *parent)
     return caption;
 }
 
+// The row of a captioned field: its margins, the gap that ends it, and the caption (hidden
+// without a label).
+void layOutCaptionRow(QWidget *widget, QLabel *caption, const QString &label, int captionWidth)
+{
+    auto *row = static_cast<QHBoxLayout *>(widget->layout());
+    const int vertical = Dim::h(15).round();
+    row->setContentsMargins(0, vertical, 0, vertical);
+    if (QSpacerItem *gap = row->itemAt(row->count() - 1)->spacerItem())
+        gap->changeSize(Dim::w(10).round(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    caption->setVisible(!label.isEmpty());
+    caption->setText(label + QStringLiteral(" :"));
+    caption->setStyleSheet(AppTextStyle::setColorStyle().css());
+    caption->setFixedWidth(captionWidth);
+}
+
+void setFieldFont(QLineEdit *field)
+{
+    QFont f = field->font();
+    f.setPixelSize(std::max(1, Dim::font(25).round()));
+    field->setFont(f);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -118,15 +140,7 @@ void InputWidget::setValue(const QString &value)
 
 void InputWidget::redraw()
 {
-    auto *row = static_cast<QHBoxLayout *>(layout());
-    const int vertical = Dim::h(15).round();
-    row->setContentsMargins(0, vertical, 0, vertical);
-    if (QSpacerItem *gap = row->itemAt(row->count() - 1)->spacerItem())
-        gap->changeSize(Dim::w(10).round(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    _caption->setVisible(!_params.label.isEmpty());
-    _caption->setText(_params.label + QStringLiteral(" :"));
-    _caption->setStyleSheet(AppTextStyle::setColorStyle().css());
-    _caption->setFixedWidth(_params.labelWidth.round());
+    layOutCaptionRow(this, _caption, _params.label, _params.labelWidth.round());
     _frame->setFixedHeight(_params.height.round());
     if (_params.fixedWidth) {
         _frame->setFixedWidth(_params.width.round());
@@ -145,9 +159,7 @@ void InputWidget::redraw()
     _field->setInputMethodHints(_params.numberKeyboard ? Qt::ImhDigitsOnly
                                                        : (_params.obscureText ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText
                                                                               : Qt::ImhNone));
-    QFont f = _field->font();
-    f.setPixelSize(std::max(1, Dim::font(25).round()));
-    _field->setFont(f);
+    setFieldFont(_field);
     QPalette palette = _field->palette();
     palette.setColor(QPalette::PlaceholderText, _params.hintColor.value_or(QColor(Qt::black)));
     _field->setPalette(palette);
@@ -234,18 +246,8 @@ void InputDragWidget::setValue(const QString &value)
 
 void InputDragWidget::redraw()
 {
-    auto *row = static_cast<QHBoxLayout *>(layout());
-    const int vertical = Dim::h(15).round();
-    row->setContentsMargins(0, vertical, 0, vertical);
-    if (QSpacerItem *gap = row->itemAt(row->count() - 1)->spacerItem())
-        gap->changeSize(Dim::w(10).round(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    _caption->setVisible(!_params.label.isEmpty());
-    _caption->setText(_params.label + QStringLiteral(" :"));
-    _caption->setStyleSheet(AppTextStyle::setColorStyle().css());
-    _caption->setFixedWidth(120);
-    QFont f = _field->font();
-    f.setPixelSize(std::max(1, Dim::font(25).round()));
-    _field->setFont(f);
+    layOutCaptionRow(this, _caption, _params.label, 120);
+    setFieldFont(_field);
     syncFieldText(_field, _params.value);
     _field->setToolTip(_field->text());
     _area->setStyleSheet(
