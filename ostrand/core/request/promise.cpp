@@ -34,11 +34,9 @@ Json envelope(const QString &printerId, const char *funcname, Json params)
 // The two requests that go without a custom member and with the task id "007".
 Json unattendedEnvelope(const QString &printerId, const char *funcname, Json params)
 {
-    Json out = Json::object();
+    Json out = envelope(printerId, funcname, std::move(params));
     out["taskid"] = unattendedTaskId;
-    out["printerid"] = text(printerId);
-    out["funcname"] = funcname;
-    out["params"] = std::move(params);
+    out.erase("custom");
     return out;
 }
 
