@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace orm {
 namespace {
@@ -92,10 +93,22 @@ public:
             *ok = good;
         return n;
     }
+    // Texts that repeat from one row to the next (models, ports, settings) are decoded once and
+    // shared: the last text of each column is kept and handed out again when the bytes match.
     QString text(int column) const override
     {
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(_st, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(_st, column)) : QString("");
+        if (!bytes)
+            return QString("");
+        const QUtf8StringView utf8(bytes, sqlite3_column_bytes(_st, column));
+        if (column < 0 || column >= maxCached)
+            return utf8.toString();
+        if (std::size_t(column) >= _last.size())
+            _last.resize(std::size_t(column) + 1);
+        QString &last = _last[std::size_t(column)];
+        if (last.isNull() || QAnyStringView::compare(last, utf8) != 0)
+            last = utf8.toString();
+        return last;
     }
     QVariant value(int column) const override
     {
@@ -110,7 +123,9 @@ public:
     }
 
 private:
+    static constexpr int maxCached = 64;
     sqlite3_stmt *_st;
+    mutable std::vector<QString> _last;
 };
 
 struct Finalize {
