@@ -54,7 +54,9 @@ std::shared_ptr<service_control::ServiceManager> ServiceManagerFor(const std::st
     if (!current) {
         const int port = posix_service::PrintServicePort(executableDir);
         current = std::make_shared<posix_service::ProcessServiceManager>(
-            executableDir + "/zuno_sim", std::vector<std::string>{"--port", std::to_string(port)}, executableDir, port);
+            executableDir + "/zuno_sim",
+            std::vector<std::string>{"--port", std::to_string(port), "--parent-pid", std::to_string(::getpid())},
+            executableDir, port);
     }
     return current;
 }

@@ -1,4 +1,4 @@
-// zuno_sim [--port N] [--scenario FILE] [--cloud-port N]
+// zuno_sim [--port N] [--scenario FILE] [--cloud-port N] [--parent-pid N]
 // Serves the simulated print service on 127.0.0.1 until interrupted. Without --scenario it
 // serves the built-in demo devices. --cloud-port also starts the fake cloud service (plain HTTP).
 #include "zuno_sim/fake_cloud.h"
@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -19,7 +21,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
 int usage() {
-  std::cerr << "usage: zuno_sim [--port N] [--scenario FILE] [--cloud-port N]\n";
+  std::cerr << "usage: zuno_sim [--port N] [--scenario FILE] [--cloud-port N] [--parent-pid N]\n";
   return 2;
 }
 
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
   int port = 19999;
   std::optional<int> cloudPort;
   std::string scenario;
+  // The program that started this one as its print service: when it is gone (even killed),
+  // the simulator ends too and leaves nothing running.
+  std::optional<long> parentPid;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return usage();
@@ -47,6 +52,11 @@ int main(int argc, char** argv) {
       const auto parsed = portArgument(value);
       if (!parsed) return usage();
       (arg == "--port" ? port : cloudPort.emplace()) = *parsed;
+    } else if (arg == "--parent-pid") {
+      char* end = nullptr;
+      const long pid = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || pid <= 1) return usage();
+      parentPid = pid;
     } else if (arg == "--scenario") {
       scenario = value;
     } else {
@@ -80,7 +90,10 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!stopRequested) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (parentPid && ::getppid() != *parentPid) break;
+    }
     simulator.stop();
   } catch (const std::exception& error) {
     std::cerr << "zuno_sim: " << error.what() << std::endl;
