@@ -9,6 +9,7 @@
 #include "core/tool/toast_service.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/form/dynamic_form.h"
+#include "ui_kit/form/dynamic_form_state.h"
 #include "ui_kit/form/wifi_name.h"
 #include "ui_kit/info_list.h"
 #include "ui_kit/widget_dialog.h"
@@ -148,7 +149,30 @@ protected:
     }
 
     testsupport::TempProgramDir programDir;
+    // A form over the items; the model's configuration carries the DPI item. The changes the
+    // form reports are kept in `heard`.
+    DynamicFormScreenState &form(const Json &items)
+    {
+        system_config::setBatchPrinterConfig(modelWithPage(Json::array({dpiItem()})));
+        fields = parse(items);
+        data = std::make_shared<FormData>();
+        state = std::make_unique<DynamicFormScreenState>(
+            fields, data, [this](const FormFieldPtr &f, const FormValue &v) { heard.append({f->key, v}); });
+        return *state;
+    }
+    static QString text(const FormValue &v)
+    {
+        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+    }
+    // The form's current value of a field, and the value last written or read.
+    QString value(const char *key) const { return text(data->value(key)); }
+    QString old(const char *key) const { return text(state->oldValues().value(key)); }
+
     std::shared_ptr<FakeWifiName> wifi;
+    FormFieldList fields;
+    FormDataPtr data;
+    std::unique_ptr<DynamicFormScreenState> state;
+    QList<std::pair<QString, FormValue>> heard;
 };
 
 // The same with the simulated print service and its devices.
@@ -205,7 +229,30 @@ protected:
         return bytes ? std::string(bytes->begin(), bytes->end()) : "none";
     }
 
+    // A form over the items; the model's configuration carries the DPI item. The changes the
+    // form reports are kept in `heard`.
+    DynamicFormScreenState &form(const Json &items)
+    {
+        system_config::setBatchPrinterConfig(modelWithPage(Json::array({dpiItem()})));
+        fields = parse(items);
+        data = std::make_shared<FormData>();
+        state = std::make_unique<DynamicFormScreenState>(
+            fields, data, [this](const FormFieldPtr &f, const FormValue &v) { heard.append({f->key, v}); });
+        return *state;
+    }
+    static QString text(const FormValue &v)
+    {
+        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+    }
+    // The form's current value of a field, and the value last written or read.
+    QString value(const char *key) const { return text(data->value(key)); }
+    QString old(const char *key) const { return text(state->oldValues().value(key)); }
+
     std::shared_ptr<FakeWifiName> wifi;
+    FormFieldList fields;
+    FormDataPtr data;
+    std::unique_ptr<DynamicFormScreenState> state;
+    QList<std::pair<QString, FormValue>> heard;
 };
 
 // The rows of the result dialog the form opened last (a read's list), or none.

@@ -7,7 +7,6 @@
 #include "ui_kit/form/ins_input.h"
 
 #include <QLabel>
-#include <QLineEdit> // select_widget.h holds a QPointer<QLineEdit>
 #include "ui_kit/select_widget.h"
 
 #include "form_fixture.h"
@@ -25,28 +24,10 @@ using testsupport::await;
 
 class FormRead : public formtest::FormDeviceTest {
 protected:
-    // A form over the items; the model's configuration carries the DPI item.
-    DynamicFormScreenState &form(const Json &items)
-    {
-        system_config::setBatchPrinterConfig(formtest::modelWithPage(Json::array({formtest::dpiItem()})));
-        fields = formtest::parse(items);
-        data = std::make_shared<FormData>();
-        state = std::make_unique<DynamicFormScreenState>(
-            fields, data, [this](const FormFieldPtr &f, const FormValue &v) { heard.append({f->key, v}); });
-        return *state;
-    }
     void connectOne(int dpi = 203)
     {
         connectAll({device("a", 1, dpi)});
     }
-    QString value(const char *key) const { return form_json_text(data->value(key)); }
-    static QString form_json_text(const FormValue &v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump()); }
-    QString old(const char *key) const { return form_json_text(state->oldValues().value(key)); }
-
-    FormFieldList fields;
-    FormDataPtr data;
-    std::unique_ptr<DynamicFormScreenState> state;
-    QList<std::pair<QString, FormValue>> heard;
 };
 
 Json speedItem() { return baseItem("speed", "Speed", 1, 150); }

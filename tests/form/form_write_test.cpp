@@ -23,14 +23,6 @@ using testsupport::await;
 
 class FormWrite : public formtest::FormDeviceTest {
 protected:
-    DynamicFormScreenState &form(const Json &items)
-    {
-        system_config::setBatchPrinterConfig(formtest::modelWithPage(Json::array({formtest::dpiItem()})));
-        fields = formtest::parse(items);
-        data = std::make_shared<FormData>();
-        state = std::make_unique<DynamicFormScreenState>(fields, data);
-        return *state;
-    }
     // Devices restart quickly after "reset_printer", so the reopen after a write finds them.
     zuno_sim::DeviceSpec quick(const std::string &simId, qint64 deviceId, int dpi = 203)
     {
@@ -39,11 +31,6 @@ protected:
         return spec;
     }
     void set(const char *key, const char *text) { (*data)[key] = text; }
-    QString old(const char *key) const
-    {
-        const FormValue v = state->oldValues().value(key);
-        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
-    }
     // Waits until the reopen that follows a write has run.
     void waitForReopen()
     {
@@ -56,10 +43,6 @@ protected:
     {
         return await(state->writeData(list));
     }
-
-    FormFieldList fields;
-    FormDataPtr data;
-    std::unique_ptr<DynamicFormScreenState> state;
 };
 
 Json speedItem() { return baseItem("speed", "Speed", 1, 150); }

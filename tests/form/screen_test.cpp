@@ -7,7 +7,6 @@
 #include "ui_kit/form/ins_radio_group.h"
 #include "ui_kit/ins_button.h"
 
-#include <QLineEdit> // select_widget.h holds a QPointer<QLineEdit>
 #include "ui_kit/select_widget.h"
 
 #include "form_fixture.h"
