@@ -1,0 +1,85 @@
+// The real secret store of the desktop, through QtKeychain. Runs inside the session bus that the
+// test script provides (dbus-run-session), with a gnome-keyring started for the test.
+#include "login/secret_store.h"
+
+#include "support/await_task.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testsupport::await;
+
+namespace {
+
+// A gnome-keyring secret service on the session bus, unlocked with a password of the test and
+// keeping its keyring in a temporary folder. When another one already serves the bus, that one
+// is used and this one ends by itself.
+class TestKeyring {
+public:
+    bool start(QString *why)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), _data.path());
+        _daemon.setProcessEnvironment(env);
+        _daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        if (!_daemon.waitForStarted(10000)) {
+            *why = QStringLiteral("gnome-keyring-daemon cannot be started: ") + _daemon.errorString();
+            return false;
+        }
+        _daemon.write("keyring-test-password");
+        _daemon.closeWriteChannel();
+        QByteArray said;
+        const bool ready = testsupport::waitUntil(
+            [&] {
+                said += _daemon.readAllStandardOutput();
+                return said.contains("GNOME_KEYRING_CONTROL") || _daemon.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(20));
+        if (!ready) {
+            *why = QStringLiteral("gnome-keyring-daemon did not report ready");
+            return false;
+        }
+        return true;
+    }
+    ~TestKeyring()
+    {
+        if (_daemon.state() != QProcess::NotRunning) {
+            _daemon.terminate();
+            if (!_daemon.waitForFinished(5000))
+                _daemon.kill();
+            _daemon.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir _data;
+    QProcess _daemon;
+};
+
+} // namespace
+
+TEST(KeychainSecretStore, KeepsReadsReplacesAndForgetsASecret)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS is not set): the desktop secret store "
+                        "needs one; scripts/test runs the tests under dbus-run-session";
+    TestKeyring keyring;
+    QString why;
+    ASSERT_TRUE(keyring.start(&why)) << why.toStdString();
+
+    KeychainSecretStore store(QStringLiteral("Quorvane Utility test %1").arg(QCoreApplication::applicationPid()));
+    const QString key = QStringLiteral("rememberedLoginPassword");
+    const QString secret = QStringLiteral("P@ss:w/rd#%'\";\\ 密码");
+    await(store.remove(key), std::chrono::seconds(60));
+    EXPECT_EQ(await(store.read(key), std::chrono::seconds(60)), std::nullopt);
+    await(store.write(key, secret), std::chrono::seconds(60));
+    EXPECT_EQ(await(store.read(key), std::chrono::seconds(60)), secret);
+    await(store.write(key, QStringLiteral("second")), std::chrono::seconds(60));
+    EXPECT_EQ(await(store.read(key), std::chrono::seconds(60)), QStringLiteral("second"));
+    await(store.remove(key), std::chrono::seconds(60));
+    EXPECT_EQ(await(store.read(key), std::chrono::seconds(60)), std::nullopt);
+}
