@@ -1,0 +1,191 @@
+#include "devices/group/group_item.h"
+
+#include "core/tool/localization.h"
+#include "core/tool/log_utils.h"
+#include "core/tool/spawn.h"
+#include "core/tool/toast_service.h"
+#include "databases/logs_code.h"
+#include "devices/group/admin_widgets.h"
+#include "orm/app_prisma_client.h"
+#include "orm/current_user.h"
+#include "orm/store_error.h"
+#include "ui_kit/input_widget.h"
+#include "ui_kit/widget_dialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace group_types {
+QString label(qint64 type)
+{
+    switch (type) {
+    case orm::connection_kind::usb: return QStringLiteral("USB");
+    case orm::connection_kind::com: return QStringLiteral("COM");
+    case orm::connection_kind::ethernet: return translate(QStringLiteral("Ethernet"));
+    case orm::connection_kind::broadcast: return QStringLiteral("Broadcast");
+    default: return QString::number(type);
+    }
+}
+} // namespace group_types
+
+namespace {
+QCoro::Task<void> discard(QCoro::Task<bool> task) { co_await std::move(task); }
+} // namespace
+
+GroupItem::GroupItem(std::optional<orm::TbGroup> group, OnDone onDone, QWidget *parent)
+    : QWidget(parent), _group(std::move(group)), _onDone(std::move(onDone))
+{
+    if (_group) {
+        _state.name = _group->name;
+        _state.type = _group->type;
+        _state.ipStart = _group->ipStart.value_or(QString());
+        _state.ipEnd = _group->ipEnd.value_or(QString());
+    }
+    auto *layout = new QVBoxLayout(this);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(translate(QStringLiteral("groupName")), this));
+    InputWidgetParams name;
+    name.value = _state.name;
+    name.hintText = translate(QStringLiteral("groupHintText"));
+    name.hintColor = QColor::fromRgba(0xFF9E9E9E);
+    name.hintSize = 14;
+    name.inputFormatters = {input_formatters::maxLength(maxNameLength)};
+    name.onChanged = [this](const QString &text) { _state.name = text; };
+    _nameInput = new InputWidget(name, this);
+    nameRow->addWidget(_nameInput, 1);
+    layout->addLayout(nameRow);
+
+    auto *typeRow = new QHBoxLayout;
+    typeRow->addWidget(new QLabel(translate(QStringLiteral("groupClass")), this));
+    for (qint64 type = 0; type < group_types::count; ++type) {
+        auto *box = new QCheckBox(group_types::label(type), this);
+        // Every tap, on a ticked box too, chooses that type.
+        connect(box, &QCheckBox::clicked, this, [this, type] { setType(type); });
+        typeRow->addWidget(box);
+        _typeBoxes.append(box);
+    }
+    typeRow->addStretch(1);
+    layout->addLayout(typeRow);
+    redraw();
+}
+
+WidgetDialog *GroupItem::show(QWidget *context, std::optional<orm::TbGroup> group, OnDone onDone)
+{
+    auto *content = new GroupItem(std::move(group), std::move(onDone));
+    QPointer<GroupItem> item(content);
+    WidgetDialogParams params;
+    params.content = content;
+    params.width = 0.5;
+    params.closable = true;
+    params.buttons = admin_widgets::confirmCancelButtons(content, [item] {
+        if (item)
+            spawn(discard(item->confirm()));
+    });
+    auto *dialog = new WidgetDialog(std::move(params), context);
+    dialog->present();
+    return dialog;
+}
+
+void GroupItem::setName(const QString &name)
+{
+    _state.name = name.left(maxNameLength);
+    redraw();
+}
+
+void GroupItem::setType(qint64 type)
+{
+    _state.type = type;
+    redraw();
+}
+
+void GroupItem::redraw()
+{
+    if (_nameInput)
+        _nameInput->setValue(_state.name);
+    for (int i = 0; i < _typeBoxes.size(); ++i)
+        _typeBoxes[i]->setChecked(_state.type == i);
+}
+
+QCoro::Task<bool> GroupItem::confirm()
+{
+    if (_busy) // a second press while the first one is still storing
+        co_return false;
+    _busy = true;
+    QPointer<GroupItem> self(this);
+    bool saved = false;
+    try {
+        auto task = save();
+        saved = co_await std::move(task);
+    } catch (const std::exception &e) {
+        debug_log::debugLog(QStringLiteral("GroupItem confirm failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!self)
+        co_return saved;
+    _busy = false;
+    if (saved) {
+        const auto onDone = _onDone;
+        if (onDone)
+            guarded([&] { onDone(QString()); });
+        if (self)
+            admin_widgets::closeDialogOf(this);
+    }
+    co_return saved;
+}
+
+QCoro::Task<bool> GroupItem::save()
+{
+    const GroupItemState state = _state;
+    const std::optional<orm::TbGroup> edited = _group;
+    if (state.name.isEmpty()) {
+        ToastService::showToast(translate(QStringLiteral("errorGroupName")));
+        co_return false;
+    }
+    const auto prisma = orm::DataBaseInfo::prisma();
+    auto groups = prisma->tbGroup();
+    orm::TbGroupWhereInput byName;
+    byName.name = orm::textEquals(state.name);
+    auto findTask = groups.findFirst(byName);
+    const std::optional<orm::TbGroup> same = co_await std::move(findTask);
+    if (same && (!edited || same->id != edited->id)) {
+        ToastService::showToast(translate(QStringLiteral("repeatGroup")));
+        co_return false;
+    }
+    if (!edited) {
+        orm::TbGroupCreateInput row;
+        row.name = state.name;
+        row.type = state.type;
+        row.ipStart = state.ipStart;
+        row.ipEnd = state.ipEnd;
+        auto createTask = groups.create(row);
+        const orm::TbGroup created = co_await std::move(createTask);
+        // The new group is at once among the groups of the logged-in account.
+        const std::optional<orm::User> current = orm::currentUser();
+        if (current) {
+            QList<qint64> ids = current->groupIdList();
+            ids.append(created.id);
+            orm::UserUpdateInput grant;
+            grant.groupIds = orm::setText(orm::joinGroupIds(ids));
+            const orm::UserWhereUniqueInput account{current->id};
+            auto users = prisma->user();
+            auto grantTask = users.update(grant, account);
+            orm::User updated = co_await std::move(grantTask);
+            orm::setCurrentUser(std::move(updated));
+        } else {
+            LogUtils::d(QStringLiteral("GroupItem: nobody is logged in, the new group is granted to no account"));
+        }
+    } else {
+        orm::TbGroupUpdateInput change;
+        change.name = orm::setText(state.name);
+        change.type = orm::setInt(state.type);
+        change.ipStart = orm::setText(state.ipStart);
+        change.ipEnd = orm::setText(state.ipEnd);
+        const orm::TbGroupWhereUniqueInput row{edited->id};
+        auto updateTask = groups.update(change, row);
+        co_await std::move(updateTask);
+    }
+    LogsCode::dataBaseLog(LogsCode::group, state.name);
+    co_return true;
+}
