@@ -1,0 +1,42 @@
+#pragma once
+// The two checks of the print barcode dialog, stateless and pure:
+//
+// BarcodeValidator: can the data be encoded in the symbology? The linear symbologies ask the
+// drawing component (ZXing's writer, which applies each symbology's character set, length
+// limits and check digits); QR codes take 1 to 4296 and PDF417 1 to 1800 UTF-16 code units.
+//
+// BarcodeModuleCounter: does the symbol fit the paper? modules x module width + margin (mm) x 8
+// must not exceed the paper width in dots. The modules come from the barcode symbology module
+// (tolvex_barcode); data it cannot encode counts 0 modules, which never fits.
+//
+// Nothing here raises.
+#include "device_tools/print_barcode/barcode_options.h"
+
+#include <QString>
+
+class BarcodeValidator {
+public:
+    static bool isValid(const QString &data, BarcodeTypeClass type);
+};
+
+class BarcodeModuleCounter {
+public:
+    static bool getCommonWidthIsValid(const QString &data, int paperDots, int moduleWidth, int marginMm,
+                                      BarcodeTypeClass type, PDF417GradeModeType pdf417Level,
+                                      QrCodeEccLevelClass qrLevel);
+    static bool getBarcodeWidthIsValid(const QString &data, int paperDots, int moduleWidth, int marginMm,
+                                       BarcodeTypeClass type);
+    static bool getQrcodeWidthIsValid(const QString &data, int paperDots, int moduleSize, int marginMm,
+                                      QrCodeEccLevelClass level);
+    static bool getPDF417WidthIsValid(const QString &data, int paperDots, int moduleWidth, int marginMm,
+                                      PDF417GradeModeType level);
+    // True when modules x module width + margin x 8 <= paper dots (and there are modules).
+    static bool isWidthLargerPaperWidth(qint64 modules, int moduleWidth, int marginMm, int paperDots);
+    // The modules of a linear symbol; 0 for data the encoder refuses and for other types.
+    static qint64 countModules(const QString &data, BarcodeTypeClass type);
+
+    // The side of the QR symbol in modules (by UTF-8 length; the level does not enter).
+    static int _countQrCodeModules(const QString &data, QrCodeEccLevelClass level);
+    // The width of the PDF417 symbol in modules at that level; 0 when it cannot be built.
+    static int _countPdf417Modules(const QString &data, PDF417GradeModeType level);
+};
