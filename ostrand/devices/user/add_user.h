@@ -1,0 +1,100 @@
+#pragma once
+// AddUser: the dialog that adds an account or edits one. The typed password is turned into a
+// verifier before it is stored and is never stored, logged or shown in clear; an edit with an
+// empty password keeps the stored one. "confirm" checks the name, the password (at least 6
+// characters) and, for a new account, that the name is free; it stores the row, replaces the
+// logged-in account's copy when that account was edited, writes the operation-log line and
+// calls onDone with an empty text before the dialog closes. A store failure is written to the
+// debug log and the dialog stays open.
+#include "orm/records.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class InputWidget;
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QVBoxLayout;
+class WidgetDialog;
+
+namespace user {
+
+inline constexpr int minPasswordLength = 6;
+
+struct AddUserState {
+    QString userName;
+    QString password; // as typed, only until the dialog closes
+    qint64 type = orm::user_type::admin;
+    bool addDel = false;
+    bool edit = false;
+    QString pwdMessage;
+    QList<qint64> groupIds;
+    QList<orm::TbGroup> groups;
+};
+
+class AddUser : public QWidget {
+    Q_OBJECT
+public:
+    using OnDone = std::function<void(const QString &)>;
+
+    // account: the account to edit; none adds a new one.
+    AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *parent = nullptr);
+    // Shows the dialog (half the window wide, close icon, "confirm" and "cancel") over context.
+    static WidgetDialog *show(QWidget *context, std::optional<orm::User> account, OnDone onDone);
+
+    const AddUserState &state() const { return _state; }
+    const std::optional<orm::User> &account() const { return _account; }
+    QCoro::Task<void> loadGroups();
+
+    void setUserName(const QString &name);
+    void setPassword(const QString &password);
+    void setType(qint64 type);
+    void setAddDel(bool on);
+    void setEdit(bool on);
+    void setGroupTicked(qint64 groupId, bool ticked);
+
+    // The "confirm" button: answers whether the account was stored (the dialog is then closed).
+    QCoro::Task<bool> confirm();
+
+    InputWidget *nameInput() const { return _nameInput; }
+    InputWidget *passwordInput() const { return _passwordInput; }
+    QLabel *passwordMessage() const { return _pwdMessage; }
+    // The role choice, absent when the edited account is of type 0.
+    QRadioButton *adminChoice() const { return _admin; }
+    QRadioButton *userChoice() const { return _user; }
+    QCheckBox *addDelBox() const { return _addDelBox; }
+    QCheckBox *editBox() const { return _editBox; }
+    QList<QCheckBox *> groupBoxes() const { return _groupBoxes; }
+
+signals:
+    void redrawn();
+
+private:
+    bool editsSuperAdmin() const { return _account && _account->type == orm::user_type::superAdmin; }
+    QCoro::Task<bool> save();
+    void rebuildGroups();
+    void redraw();
+
+    std::optional<orm::User> _account;
+    OnDone _onDone;
+    AddUserState _state;
+    bool _busy = false;
+    InputWidget *_nameInput = nullptr;
+    InputWidget *_passwordInput = nullptr;
+    QLabel *_pwdMessage = nullptr;
+    QRadioButton *_admin = nullptr;
+    QRadioButton *_user = nullptr;
+    QCheckBox *_addDelBox = nullptr;
+    QCheckBox *_editBox = nullptr;
+    QWidget *_groupList = nullptr;
+    QVBoxLayout *_groupLayout = nullptr;
+    QList<QCheckBox *> _groupBoxes;
+};
+
+} // namespace user
