@@ -1,0 +1,422 @@
+// The Wi-Fi enterprise certificate page against the simulated print service: PKCS#12 files
+// split by the real openssl program, PEM files sent to every printer of the batch, server
+// settings written as keys.
+#include "system_setting/wifi_cert/wifi_secret_certificate.h"
+
+#include "core/tool/files/certificate.h"
+#include "core/tool/files/file.h"
+#include "core/tool/files/openssl.h"
+#include "core/tool/localization.h"
+#include "core/tool/spawn.h"
+
+#include "fake_file_dialogs.h"
+#include "form/form_fixture.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using PathField = WifiSecretCertificate::PathField;
+
+const QString kPassword = QStringLiteral("s3cret p4ss!");
+
+QString pemBlock(const QString &path, const QString &label)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const QString begin = "-----BEGIN " + label + "-----";
+    const QString end = "-----END " + label + "-----";
+    const qsizetype b = text.indexOf(begin);
+    const qsizetype e = text.indexOf(end);
+    return b < 0 || e < 0 ? QString() : text.mid(b, e + end.size() - b);
+}
+
+// A CA, a client key and certificate, and PKCS#12 files with and without the CA; made once.
+class Pkcs12Files {
+public:
+    static Pkcs12Files &get()
+    {
+        static Pkcs12Files files;
+        return files;
+    }
+    QString file(const QString &name) const { return _dir.filePath(name); }
+    QString error;
+
+private:
+    Pkcs12Files()
+    {
+        const QString pass = "pass:" + kPassword;
+        const QList<QStringList> steps{
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", file("ca.key"), "-out", file("ca.crt"),
+             "-subj", "/CN=Port Test CA", "-days", "2"},
+            {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", file("client.key"), "-out", file("client.csr"),
+             "-subj", "/CN=wifi-client"},
+            {"x509", "-req", "-in", file("client.csr"), "-CA", file("ca.crt"), "-CAkey", file("ca.key"),
+             "-CAcreateserial", "-out", file("client.crt"), "-days", "2"},
+            {"pkcs12", "-export", "-inkey", file("client.key"), "-in", file("client.crt"), "-certfile", file("ca.crt"),
+             "-out", file("good.p12"), "-passout", pass},
+            {"pkcs12", "-export", "-inkey", file("client.key"), "-in", file("client.crt"), "-out", file("noca.p12"),
+             "-passout", pass},
+        };
+        for (const QStringList &args : steps) {
+            QProcess p;
+            p.start("openssl", args);
+            if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                error = "openssl " + args.first() + " failed: " + QString::fromUtf8(p.readAllStandardError());
+                return;
+            }
+        }
+    }
+    QTemporaryDir _dir;
+};
+
+class WifiCertTest : public formtest::FormDeviceTest {
+protected:
+    void SetUp() override
+    {
+        FormDeviceTest::SetUp();
+        ASSERT_TRUE(Pkcs12Files::get().error.isEmpty()) << Pkcs12Files::get().error.toStdString();
+        // The start-up step that puts the certificate tool folder in place.
+        ASSERT_TRUE(testsupport::await(openssl::archiveOpenssl()));
+        dialogs = std::make_shared<testsupport::FakeFileDialogs>();
+        file::setFileDialogs(dialogs);
+        connectAll({device("a", 1), device("b", 2)});
+        ToastService::clearRecord();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        file::setFileDialogs(nullptr);
+        FormDeviceTest::TearDown();
+    }
+
+    WifiSecretCertificate &open(int mode, std::optional<Json> source = std::nullopt)
+    {
+        page = std::make_unique<WifiSecretCertificate>(mode, std::move(source), [this] { ++closes; });
+        return *page;
+    }
+    std::string stored(const std::string &simId, const std::string &name) const
+    {
+        const auto bytes = sim.value(simId, name);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("none");
+    }
+    static QString tr(const char *key) { return translate(QString::fromLatin1(key)); }
+    static bool splitFilesGone()
+    {
+        for (const QString &path : certificate::subFilePaths())
+            if (QFile::exists(path))
+                return false;
+        return true;
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(scratch.path()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    std::shared_ptr<testsupport::FakeFileDialogs> dialogs;
+    std::unique_ptr<WifiSecretCertificate> page;
+    QTemporaryDir scratch;
+    int closes = 0;
+};
+
+TEST_F(WifiCertTest, BatchDownloadSendsEachPartToEveryPrinterAndDeletesTheSplitFiles)
+{
+    const Pkcs12Files &files = Pkcs12Files::get();
+    auto &p = open(1);
+    p.setPath(PathField::certificate, files.file("good.p12"));
+    p.setCertificatePassword(kPassword);
+    testsupport::await(p.onBatchDownload(), std::chrono::seconds(60));
+
+    const QString key = pemBlock(files.file("client.key"), "PRIVATE KEY");
+    const QString cert = pemBlock(files.file("client.crt"), "CERTIFICATE");
+    const QString ca = pemBlock(files.file("ca.crt"), "CERTIFICATE");
+    ASSERT_FALSE(key.isEmpty());
+    for (const std::string simId : {"a", "b"}) {
+        EXPECT_EQ(stored(simId, "wifi_client_cert"), cert.toStdString()) << simId;
+        EXPECT_EQ(stored(simId, "wifi_client_key"), key.toStdString()) << simId;
+        EXPECT_EQ(stored(simId, "wifi_root_ca"), ca.toStdString()) << simId;
+        const std::vector<std::string> order{"wifi_client_cert", "wifi_client_key", "wifi_root_ca"};
+        EXPECT_EQ(sim.actions(simId), order) << simId;
+    }
+    EXPECT_EQ(ToastService::toasts(), QStringList{tr("writeSuccess")});
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_FALSE(p.state().busy);
+    EXPECT_TRUE(splitFilesGone());
+    // The PEM panel names the converted files (which are gone now).
+    EXPECT_EQ(p.state().clientKeyPath, certificate::subFilePaths().at(0));
+    EXPECT_EQ(p.state().rootCaPath, certificate::subFilePaths().at(2));
+
+    // Neither the password nor the key reaches the log.
+    const QString log = logText();
+    EXPECT_FALSE(log.contains(kPassword));
+    EXPECT_FALSE(log.contains(key.mid(40, 60)));
+
+    // A single download from a converted path that no longer exists fails cleanly.
+    ToastService::clearRecord();
+    sim.clearRecords();
+    testsupport::await(p.onPemDownload(QStringLiteral("wifi_client_key"), p.state().clientKeyPath));
+    ASSERT_EQ(ToastService::toasts().size(), 1);
+    EXPECT_TRUE(ToastService::toasts().first().startsWith(tr("operationFail").section("{0}", 0, 0)));
+    EXPECT_TRUE(sim.requests("WriteAndReadDataExist").empty());
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_FALSE(p.state().busy);
+}
+
+TEST_F(WifiCertTest, AFailedSplitSendsNothingAndLeavesNoFiles)
+{
+    auto &p = open(1);
+    p.setPath(PathField::certificate, Pkcs12Files::get().file("good.p12"));
+    p.setCertificatePassword(QStringLiteral("wrong"));
+    testsupport::await(p.onBatchDownload(), std::chrono::seconds(60));
+
+    const QString failed =
+        translate(QStringLiteral("uncompressFail"), {{QStringLiteral("name"), QStringLiteral("clientKey、clientCert、rootCA")}});
+    EXPECT_EQ(ToastService::toasts(), (QStringList{failed, tr("certificateDecryptFail")}));
+    EXPECT_TRUE(sim.requests("WriteData").empty());
+    EXPECT_TRUE(sim.requests("PrinterClose").empty());
+    EXPECT_TRUE(splitFilesGone());
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_FALSE(p.state().busy);
+}
+
+TEST_F(WifiCertTest, AFileWithoutCaSendsKeyAndCertificateAndAnEmptyRootCa)
+{
+    auto &p = open(1);
+    p.setPath(PathField::certificate, Pkcs12Files::get().file("noca.p12"));
+    p.setCertificatePassword(kPassword);
+    testsupport::await(p.onBatchDownload(), std::chrono::seconds(60));
+
+    EXPECT_TRUE(ToastService::toasts().contains(tr("invalidCertificate")));
+    const QString cert = pemBlock(Pkcs12Files::get().file("client.crt"), "CERTIFICATE");
+    for (const std::string simId : {"a", "b"}) {
+        EXPECT_EQ(stored(simId, "wifi_client_cert"), cert.toStdString()) << simId;
+        EXPECT_NE(stored(simId, "wifi_client_key"), "none") << simId;
+        EXPECT_EQ(stored(simId, "wifi_root_ca"), "none") << simId;
+    }
+    // The third transfer of each printer carries no bytes.
+    const auto sends = sim.requests("WriteAndReadDataExist");
+    ASSERT_EQ(sends.size(), 6u);
+    int empty = 0;
+    for (const auto &r : sends)
+        empty += r.json()["params"]["data"] == "";
+    EXPECT_EQ(empty, 2);
+    EXPECT_TRUE(splitFilesGone());
+    EXPECT_FALSE(ToastService::loadingShown());
+}
+
+TEST_F(WifiCertTest, MissingInputsAreRefusedBeforeAnythingIsSent)
+{
+    struct Case {
+        int mode;
+        QString path, certPassword, user, password, domain;
+        bool batch; // the batch download, else the server setup
+        const char *toast;
+    };
+    const QList<Case> cases{
+        {1, "", "x", "", "", "", true, "chooseCertificateTip"},
+        {1, "some.p12", "", "", "", "", true, "passwordEmptyTip"},
+        {2, "", "", "   ", "pw", "", false, "usernameEmptyTip"},
+        {2, "", "", "user", " ", "", false, "passwordEmptyTip"},
+        {1, "", "", "user", "pw", "  ", false, "domainEmptyTip"},
+    };
+    for (const Case &c : cases) {
+        ToastService::clearRecord();
+        auto &p = open(c.mode);
+        p.setPath(PathField::certificate, c.path);
+        p.setCertificatePassword(c.certPassword);
+        p.setUsername(c.user);
+        p.setPassword(c.password);
+        p.setDomain(c.domain);
+        testsupport::await(c.batch ? p.onBatchDownload() : p.onServerSetup());
+        EXPECT_EQ(ToastService::toasts(), QStringList{tr(c.toast)}) << c.toast;
+        EXPECT_EQ(sim.requestCount(), 0u) << c.toast;
+        EXPECT_FALSE(p.state().busy);
+    }
+}
+
+TEST_F(WifiCertTest, ServerSetupWritesTheSettingsOfItsMode)
+{
+    // The encryption-type item of the port page (a one-byte number key).
+    const Json source = Json{{"FunctionType", 1}, {"KeyID", 159}, {"KeyType", 102}, {"KeyLength", 1},
+                             {"KeyScalerType", 0}, {"KeyScalerParam", 0}, {"ValID", ""}, {"KeyEncode", "utf-8"},
+                             {"GetDPIType", 0}, {"RangeType", 0}};
+    auto padded = [](const std::string &text) {
+        std::string out;
+        char buffer[4];
+        for (int i = 0; i < 32; ++i) {
+            std::snprintf(buffer, sizeof buffer, "%02x", i < int(text.size()) ? (unsigned char)text[i] : 0);
+            out += (out.empty() ? "" : " ") + std::string(buffer);
+        }
+        return out;
+    };
+
+    // EAP-PEAP without the item: user name (with its blanks) and password, then the save.
+    auto &peap = open(2);
+    peap.setUsername(QStringLiteral(" alice "));
+    peap.setPassword(QStringLiteral("pa55"));
+    testsupport::await(peap.onServerSetup());
+    for (const std::string simId : {"a", "b"}) {
+        EXPECT_EQ(keyHex(simId, 160), padded(" alice ")) << simId;
+        EXPECT_EQ(keyHex(simId, 125), padded("pa55")) << simId;
+        EXPECT_EQ(keyHex(simId, 161), "none") << simId;
+        EXPECT_EQ(keyHex(simId, 159), "none") << simId;
+        EXPECT_EQ(sim.actions(simId), std::vector<std::string>{"save_param_zone"}) << simId;
+    }
+    EXPECT_EQ(ToastService::toasts(), QStringList{tr("writeSuccess")});
+    EXPECT_FALSE(logText().contains(QStringLiteral("pa55")));
+
+    // EAP-TLS with the item: the domain and the encryption type 1.
+    ToastService::clearRecord();
+    auto &tls = open(1, source);
+    tls.setDomain(QStringLiteral("corp.example"));
+    testsupport::await(tls.onServerSetup());
+    EXPECT_EQ(keyHex("a", 161), padded("corp.example"));
+    EXPECT_EQ(keyHex("b", 159), "01");
+    EXPECT_EQ(ToastService::toasts(), QStringList{tr("writeSuccess")});
+    EXPECT_FALSE(ToastService::loadingShown());
+}
+
+TEST_F(WifiCertTest, FailedItemsAreListedPerPrinterAndTheSaveIsStillSent)
+{
+    zuno_sim::ScriptRule refuse;
+    refuse.funcname = "WriteAndReadDataExist";
+    refuse.deviceId = "b";
+    refuse.code = 1004;
+    refuse.msg = "busy device";
+    sim.addRule(refuse);
+
+    auto &p = open(2);
+    p.setUsername(QStringLiteral("bob"));
+    p.setPassword(QStringLiteral("pw"));
+    testsupport::await(p.onServerSetup());
+
+    const auto groups = formtest::shownGroups();
+    ASSERT_TRUE(groups.has_value());
+    ASSERT_EQ(groups->size(), 1);
+    EXPECT_EQ(groups->first().title, "printer b");
+    ASSERT_EQ(groups->first().items.size(), 2);
+    EXPECT_EQ(groups->first().items.at(0).label, tr("username"));
+    EXPECT_EQ(groups->first().items.at(1).label, tr("pwd"));
+    EXPECT_EQ(groups->first().items.at(1).message, "busy device");
+    EXPECT_EQ(sim.actions("b"), std::vector<std::string>{"save_param_zone"});
+    EXPECT_TRUE(ToastService::toasts().isEmpty());
+}
+
+TEST_F(WifiCertTest, SinglePemDownloadSendsTheFileToEveryPrinter)
+{
+    const QString certText = pemBlock(Pkcs12Files::get().file("client.crt"), "CERTIFICATE") + "\n";
+    const QString good = writeFile("cert.pem", certText.toUtf8());
+    const QString empty = writeFile("empty.pem", QByteArray());
+    const QString notText = writeFile("binary.pem", QByteArray("\xff\xfe\x00\x81", 4));
+
+    auto &p = open(1);
+    testsupport::await(p.onPemDownload(QStringLiteral("wifi_client_cert"), good));
+    EXPECT_EQ(stored("a", "wifi_client_cert"), certText.toStdString());
+    EXPECT_EQ(stored("b", "wifi_client_cert"), certText.toStdString());
+    EXPECT_EQ(ToastService::toasts(), QStringList{tr("downloadSuccess")});
+
+    struct Case {
+        QString path;
+        QString toastStart;
+    };
+    const QList<Case> refused{{empty, tr("invalidCertificate")},
+                              {notText, tr("operationFail").section("{0}", 0, 0)}};
+    for (const Case &c : refused) {
+        ToastService::clearRecord();
+        sim.clearRecords();
+        testsupport::await(p.onPemDownload(QStringLiteral("wifi_root_ca"), c.path));
+        ASSERT_EQ(ToastService::toasts().size(), 1) << c.path.toStdString();
+        EXPECT_TRUE(ToastService::toasts().first().startsWith(c.toastStart)) << c.path.toStdString();
+        EXPECT_EQ(sim.requestCount(), 0u);
+        EXPECT_FALSE(ToastService::loadingShown());
+        EXPECT_FALSE(p.state().busy);
+    }
+}
+
+TEST_F(WifiCertTest, AnEmptyBatchAfterTheReconnectEndsTheJobSilently)
+{
+    sim.setPresent("a", false);
+    sim.setPresent("b", false);
+    const QString pem = writeFile("cert.pem", pemBlock(Pkcs12Files::get().file("ca.crt"), "CERTIFICATE").toUtf8());
+    auto &p = open(2);
+    testsupport::await(p.onPemDownload(QStringLiteral("wifi_root_ca"), pem));
+    EXPECT_TRUE(HttpApi::batchIdsList.isEmpty());
+    EXPECT_TRUE(sim.requests("WriteAndReadDataExist").empty());
+    for (const QString &toast : ToastService::toasts())
+        EXPECT_FALSE(toast == tr("downloadSuccess") || toast == tr("writeSuccess")) << toast.toStdString();
+    EXPECT_TRUE(formtest::openDialogs().isEmpty());
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_FALSE(p.state().busy);
+}
+
+TEST_F(WifiCertTest, FileButtonsOfferTheirExtensionsAndKeepThePathOnCancel)
+{
+    auto &p = open(1);
+    dialogs->answerOpen({QStringLiteral("/tmp/x.pfx")});
+    testsupport::await(p.chooseFile(PathField::certificate));
+    EXPECT_EQ(p.state().certificatePath, "/tmp/x.pfx");
+    testsupport::await(p.chooseFile(PathField::certificate)); // cancelled
+    EXPECT_EQ(p.state().certificatePath, "/tmp/x.pfx");
+    dialogs->answerOpen({QStringLiteral("/tmp/ca.pem")});
+    testsupport::await(p.chooseFile(PathField::rootCa));
+    EXPECT_EQ(p.state().rootCaPath, "/tmp/ca.pem");
+    ASSERT_EQ(dialogs->openCalls.size(), 3);
+    EXPECT_EQ(dialogs->openCalls.at(0).extensions, (QStringList{"p12", "pfx"}));
+    EXPECT_EQ(dialogs->openCalls.at(2).extensions, QStringList{"pem"});
+    EXPECT_FALSE(p.state().busy);
+}
+
+TEST_F(WifiCertTest, ASecondJobWhileOneRunsDoesNothing)
+{
+    zuno_sim::ScriptRule hold;
+    hold.funcname = "PrinterClose";
+    hold.hold = true;
+    const int rule = sim.addRule(hold);
+
+    auto &p = open(1);
+    p.setDomain(QStringLiteral("corp"));
+    bool done = false;
+    spawn([](WifiSecretCertificate *page, bool *flag) -> QCoro::Task<void> {
+        co_await page->onServerSetup();
+        *flag = true;
+    }(&p, &done));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return p.state().busy; }));
+    testsupport::await(p.onServerSetup());
+    testsupport::await(p.chooseFile(PathField::certificate));
+    EXPECT_TRUE(dialogs->openCalls.isEmpty());
+    sim.release(rule);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    // One setup: one domain write per printer.
+    EXPECT_EQ(requestsTo("WriteAndReadDataExist", "a"), 1);
+    EXPECT_EQ(requestsTo("WriteAndReadDataExist", "b"), 1);
+    EXPECT_FALSE(p.state().busy);
+}
+
+TEST_F(WifiCertTest, CloseRunsTheOpenersAction)
+{
+    auto &p = open(2);
+    auto *button = p.findChild<QAbstractButton *>(QStringLiteral("close"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(closes, 1);
+    // Mode 2 shows user name and password, mode 1 the domain.
+    EXPECT_NE(p.findChild<QWidget *>(QStringLiteral("username")), nullptr);
+    EXPECT_EQ(p.findChild<QWidget *>(QStringLiteral("domain")), nullptr);
+    auto &tls = open(1);
+    EXPECT_NE(tls.findChild<QWidget *>(QStringLiteral("domain")), nullptr);
+}
+
+} // namespace
