@@ -1,0 +1,138 @@
+#include "system_setting/advanced_set/advanced_set.h"
+
+#include "core/tool/localization.h"
+#include "core/tool/spawn.h"
+#include "system_setting/advanced_set/advanced_set_bloc.h"
+#include "system_setting/advanced_set/progress_dialog.h"
+#include "ui_kit/input_widget.h"
+#include "ui_kit/ins_button.h"
+#include "ui_kit/panel.h"
+#include "ui_kit/widget_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+InsButton *button(const QString &key, std::function<void()> onPressed, QWidget *parent, bool translated = true)
+{
+    InsButtonParams params;
+    params.title = key;
+    params.translateTitle = translated;
+    params.minWidth = Dim::w(100);
+    params.onPressed = std::move(onPressed);
+    return new InsButton(std::move(params), parent);
+}
+
+QString pathOf(const AdvancedSetState &state, update_kinds::Kind kind)
+{
+    using K = update_kinds::Kind;
+    switch (kind) {
+    case K::printerFirmware: return state.firmwarePath;
+    case K::wifiFirmware: return state.wifiFirmwarePath;
+    case K::font: return state.fontPath;
+    case K::screenResource: return state.screenResourcePath;
+    case K::screenFirmware: return state.screenFirmwarePath;
+    case K::btFirmware: return state.btFirmwarePath;
+    case K::webFile: return state.webFilePath;
+    }
+    return {};
+}
+
+} // namespace
+
+AdvancedSet::AdvancedSet(QWidget *parent) : QWidget(parent), _bloc(new AdvancedSetBloc(this))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("advancedSetList"));
+    list->setStyleSheet(QStringLiteral("#advancedSetList { background: white; }"));
+    auto *column = new QVBoxLayout(list);
+    for (const auto &panel : _bloc->panels())
+        column->addWidget(buildPanel(panel));
+    column->addStretch(1);
+    scroll->setWidget(list);
+    outer->addWidget(scroll);
+
+    connect(_bloc, &AdvancedSetBloc::stateChanged, this, &AdvancedSet::redraw);
+    connect(_bloc, &AdvancedSetBloc::progressDialogRequested, this,
+            [this] { _progressDialog = progress_dialog::open(_bloc, this); });
+    redraw();
+}
+
+QWidget *AdvancedSet::buildPanel(const update_kinds::UpdatePanel &panel)
+{
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    auto *row = new QHBoxLayout;
+    rows->addLayout(row);
+    Parts parts;
+    const Kind kind = panel.kind;
+    const int index = panel.chooserIndex;
+    AdvancedSetBloc *bloc = _bloc;
+
+    if (panel.dropField) {
+        InputDragWidgetParams params;
+        params.label = translate(QStringLiteral("fileName"));
+        params.onTap = [bloc, index] { spawn(bloc->importFile(index)); };
+        params.onDrop = [bloc, kind](const QString &path) { bloc->dropFile(kind, path); };
+        parts.path = new InputDragWidget(std::move(params), content);
+    } else {
+        InputWidgetParams params;
+        params.label = translate(QStringLiteral("fileName"));
+        params.enabled = false;
+        params.fixedWidth = true;
+        params.width = 350;
+        parts.path = new InputWidget(std::move(params), content);
+    }
+    row->addWidget(parts.path);
+    parts.choose = button(QStringLiteral("..."), [bloc, index] { spawn(bloc->importFile(index)); }, content, false);
+    row->addWidget(parts.choose);
+    if (panel.startShown) {
+        parts.start = button(panel.startKey, [bloc, kind] { spawn(bloc->startPanel(kind)); }, content);
+        row->addWidget(parts.start);
+    }
+    row->addStretch(1);
+
+    if (kind == Kind::printerFirmware) {
+        auto *versionRow = new QHBoxLayout;
+        _version = new QLabel(content);
+        _version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        _version->setFixedWidth(Dim::w(470).round());
+        versionRow->addWidget(_version);
+        _query = button(QStringLiteral("firmwareQuery"), [bloc] { spawn(bloc->queryFirmwareVersion()); }, content);
+        versionRow->addWidget(_query);
+        versionRow->addStretch(1);
+        rows->addLayout(versionRow);
+    }
+
+    auto *box = new Panel(translate(panel.titleKey), content);
+    parts.panel = box;
+    _parts.insert(kind, parts);
+    return box;
+}
+
+void AdvancedSet::redraw()
+{
+    const AdvancedSetState &state = _bloc->state();
+    for (auto it = _parts.cbegin(); it != _parts.cend(); ++it) {
+        const QString path = pathOf(state, it.key());
+        if (auto *drop = qobject_cast<InputDragWidget *>(it->path)) {
+            drop->setValue(path);
+            drop->setToolTip(path);
+        } else if (auto *input = qobject_cast<InputWidget *>(it->path)) {
+            input->setValue(path);
+            input->setToolTip(path);
+        }
+    }
+    if (_version)
+        _version->setText(state.firmwareVersion);
+}
+
+WidgetDialog *AdvancedSet::progressDialog() const { return _progressDialog.data(); }
