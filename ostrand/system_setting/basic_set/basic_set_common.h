@@ -21,7 +21,21 @@
 
 class BasicSet;
 class BasicSetState;
+class InputWidget;
 class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class SvgIcon;
+
+// One parameter found by the search.
+struct SearchResult {
+    int pageNumber = 0;
+    int tabIndex = 0;
+    QString pageTitle;
+    QString fieldKey;
+    QString fieldLabel;
+    bool operator==(const SearchResult &) const = default;
+};
 
 class BasicSetCommonState : public QObject {
     Q_OBJECT
@@ -36,6 +50,10 @@ public:
     QMap<int, QPointer<BasicSet>> pageKeys;
     QList<QPointer<BasicSet>> basicSetPages;
     QString language;
+    // The search: the box's text, what was found, and the wait before searching.
+    QString searchText;
+    QList<SearchResult> searchResults;
+    QTimer *searchDebounce;
 
     // Asks the shown page to read automatically (see BasicSetState::triggerReadCurrentBasicSet).
     void triggerCurrentPageAutoRead();
@@ -52,12 +70,22 @@ public:
 
     void onBatchListChanged(int size);
 
+    // The search box's whole text after every change: the text is searched once it has stayed
+    // unchanged for 300 ms; the empty text clears the results at once.
+    void _onSearchChanged(const QString &text);
+    // Every shown parameter of every page whose label holds the query (ignoring case), in tab
+    // and row order. Hidden parameters and pages that have not parsed their items are left out.
+    void _performSearch(const QString &query);
+    // Shows the result's tab and highlights its row (a toast when the row is hidden now).
+    void _jumpToField(const SearchResult &result);
+
 signals:
     // The container is to be drawn again.
     void changed();
 
 private:
     QStackedWidget *_pageStack;
+    QString _pendingQuery;
     StreamSubscription _batchListener;
     StreamSubscription _modelListener;
 };
@@ -69,6 +97,10 @@ public:
 
     BasicSetCommonState *state() const { return _state; }
     BasicSetTabBar *tabBar() const { return _tabBar; }
+    InputWidget *searchInput() const { return _searchInput; }
+    QWidget *searchClear() const { return _searchClear; }
+    // The result panel shown now, nullptr while the search text is empty.
+    QWidget *searchResultsPanel() const { return _resultsPanel; }
     // The page shown now, nullptr when none is.
     BasicSet *currentPage() const;
 
@@ -76,7 +108,14 @@ public:
     void redraw();
 
 private:
+    QWidget *_buildGlobalSearchBox();
+    QWidget *_buildSearchResultsPanel();
+
     BasicSetCommonState *_state;
+    InputWidget *_searchInput = nullptr;
+    QWidget *_searchClear = nullptr;
+    QVBoxLayout *_column;
+    QWidget *_resultsPanel = nullptr;
     BasicSetTabBar *_tabBar;
     QStackedWidget *_stack;
     QWidget *_noPage;
