@@ -8,7 +8,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ostream>
 #include <string>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace printtest {
 
@@ -27,10 +34,11 @@ protected:
         DeviceTest::TearDown();
     }
 
-    // Adds the device "p" as row 1 with the given keys, opens and selects it.
-    void connectPrinter(std::map<int, zuno_sim::Bytes> keys = {}, std::map<std::string, zuno_sim::Bytes> values = {})
+    // Adds the simulated device (default "p") as row 1 with the given keys, opens and selects it.
+    void connectPrinter(std::map<int, zuno_sim::Bytes> keys = {}, std::map<std::string, zuno_sim::Bytes> values = {},
+                        const std::string &simId = "p")
     {
-        zuno_sim::DeviceSpec spec = usbDevice("p", 1);
+        zuno_sim::DeviceSpec spec = usbDevice(simId, 1);
         for (auto &[id, bytes] : keys)
             spec.keys[id] = bytes;
         for (auto &[name, bytes] : values)
