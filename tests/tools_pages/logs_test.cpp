@@ -1,0 +1,84 @@
+// The operation log page: the rows in database order with their local time, the title alone
+// for an empty or unreadable log.
+#include "device_tools/logs/logs.h"
+
+#include "pages_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QListView>
+
+namespace {
+
+qint64 localMillis(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+class LogsPageTest : public PagesTest {
+protected:
+    void insert(qint64 id, const QString &user, const QString &content, qint64 createdAt)
+    {
+        AppDatabase *db = testsupport::await(GlobalDB::instance().database());
+        LogsEntity row;
+        row.id = id;
+        row.user = user;
+        row.content = content;
+        row.createdAt = createdAt;
+        testsupport::await(db->logsDao().insertItem(row));
+    }
+    QStringList shownLines(const Logs &page)
+    {
+        QStringList out;
+        for (int r = 0; r < page.model()->rowCount(); ++r)
+            out << page.model()->index(r).data().toString();
+        return out;
+    }
+};
+
+TEST_F(LogsPageTest, RowsInDatabaseOrderWithTheirLocalTime)
+{
+    // Newest first by time, but the database hands them out by id: the page keeps that order.
+    insert(2, "admin", " create g1 group", localMillis(2024, 3, 5, 14, 7));
+    insert(9, "admin", "switch ja_JP", localMillis(2023, 11, 20, 9, 5));
+    insert(4, "lee", "deleted", localMillis(2025, 1, 1, 0, 0));
+    Logs page;
+    page.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page.loaded(); }));
+    EXPECT_EQ(shownLines(page), QStringList({"Recent operations", "2024-3-05 14:07    admin create g1 group",
+                                             "2025-1-01 00:00    leedeleted", "2023-11-20 09:05    adminswitch ja_JP"}));
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(LogsPageTest, AnEmptyLogShowsTheTitleAlone)
+{
+    Logs page;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page.loaded(); }));
+    EXPECT_EQ(shownLines(page), QStringList({"Recent operations"}));
+    EXPECT_EQ(page.listView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(LogsPageTest, RowsWrittenLaterAppearOnTheNextPage)
+{
+    insert(1, "admin", "first", localMillis(2024, 3, 5, 14, 7));
+    Logs page;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page.loaded(); }));
+    insert(2, "admin", "second", localMillis(2024, 3, 5, 14, 8));
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_EQ(page.logs().size(), 1);
+    Logs next;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return next.loaded(); }));
+    EXPECT_EQ(next.logs().size(), 2);
+}
+
+TEST_F(LogsPageTest, AnUnreadableDatabaseIsReportedAndTheTitleShown)
+{
+    // A folder where the database file should be: it cannot be opened.
+    ASSERT_TRUE(QDir().mkpath(programDir.file("databases/app.db")));
+    Logs page;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !reported.isEmpty(); }));
+    EXPECT_FALSE(page.loaded());
+    EXPECT_EQ(shownLines(page), QStringList({"Recent operations"}));
+}
+
+} // namespace
