@@ -8,6 +8,8 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+
+#include <optional>
 #include <QPromise>
 #include <QString>
 
@@ -52,11 +54,22 @@ public:
         return future;
     }
 
-    // Runs job() on the worker and completes with its result (or its exception).
+    // Runs job() on the worker and completes with its result (or its exception). The result is
+    // moved to the caller, not shared with the future: a shared list would be copied whole by
+    // the first change the caller makes to it.
     template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
     {
-        auto future = submit(std::move(job));
-        co_return co_await std::move(future);
+        using R = std::invoke_result_t<F>;
+        if constexpr (std::is_void_v<R>) {
+            auto future = submit(std::move(job));
+            co_await std::move(future);
+        } else {
+            auto slot = std::make_shared<std::optional<R>>();
+            auto fill = [slot, job = std::move(job)]() mutable { slot->emplace(job()); };
+            auto future = submit(std::move(fill));
+            co_await std::move(future);
+            co_return std::move(**slot);
+        }
     }
 
     // Whether the calling code runs on this worker's thread.

@@ -29,6 +29,10 @@ struct DeviceList {
 // Reads the account's groups and devices from the client.
 QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::User account);
 
+// The devices newest connect first (update_time descending), never connected last; equal times
+// keep the order of their ids.
+QList<orm::TbDevice> newestFirst(QList<orm::TbDevice> devices);
+
 // Sorts the devices into the groups (a device whose group is not listed appears in none).
 QList<GroupDevices> group(const QList<orm::TbGroup> &groups, const QList<orm::TbDevice> &devices);
 

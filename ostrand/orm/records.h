@@ -305,3 +305,9 @@ struct TbGroup {
 };
 
 } // namespace orm
+
+// The records hold only implicitly shared Qt values and plain numbers: lists may move them
+// with memcpy when they grow.
+Q_DECLARE_TYPEINFO(orm::User, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(orm::TbDevice, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(orm::TbGroup, Q_RELOCATABLE_TYPE);

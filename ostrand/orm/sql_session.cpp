@@ -82,12 +82,21 @@ public:
     qint64 integer(int column, bool *ok) const override
     {
         bool good = true;
-        qint64 n = 0;
+        const std::optional<qint64> n = optInteger(column, &good);
+        if (ok)
+            *ok = good && n.has_value();
+        return n.value_or(0);
+    }
+    std::optional<qint64> optInteger(int column, bool *ok) const override
+    {
+        bool good = true;
+        std::optional<qint64> n;
         switch (sqlite3_column_type(_st, column)) {
+        case SQLITE_NULL: break;
         case SQLITE_INTEGER: n = sqlite3_column_int64(_st, column); break;
         case SQLITE_FLOAT: n = static_cast<qint64>(std::trunc(sqlite3_column_double(_st, column))); break;
         case SQLITE_TEXT: n = text(column).toLongLong(&good); break;
-        default: good = false; break;
+        default: n = 0; good = false; break;
         }
         if (ok)
             *ok = good;
@@ -97,9 +106,15 @@ public:
     // shared: the last text of each column is kept and handed out again when the bytes match.
     QString text(int column) const override
     {
+        std::optional<QString> t = optText(column);
+        return t ? std::move(*t) : QString("");
+    }
+    std::optional<QString> optText(int column) const override
+    {
+        // A NULL column has no text pointer; any other value (an empty text included) has one.
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(_st, column));
         if (!bytes)
-            return QString("");
+            return std::nullopt;
         const QUtf8StringView utf8(bytes, sqlite3_column_bytes(_st, column));
         if (column < 0 || column >= maxCached)
             return utf8.toString();

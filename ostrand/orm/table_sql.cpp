@@ -62,35 +62,26 @@ QString orderClause(SqlSession &session, const OrderTerms &order)
 
 qint64 rowInt(const SqlRow &row, int index, const TableInfo &table)
 {
-    if (row.isNull(index))
-        nullColumn(table, index);
     bool ok = false;
-    const qint64 n = row.integer(index, &ok);
+    const std::optional<qint64> n = row.optInteger(index, &ok);
+    if (!n)
+        nullColumn(table, index);
     if (!ok)
         throw RecordTypeError(QStringLiteral("column %1.%2 does not hold a number").arg(table.name, table.columns.value(index)));
-    return n;
+    return *n;
 }
 
 QString rowText(const SqlRow &row, int index, const TableInfo &table)
 {
-    if (row.isNull(index))
+    std::optional<QString> text = row.optText(index);
+    if (!text)
         nullColumn(table, index);
-    return row.text(index);
+    return std::move(*text);
 }
 
-std::optional<qint64> rowOptInt(const SqlRow &row, int index)
-{
-    if (row.isNull(index))
-        return std::nullopt;
-    return row.integer(index);
-}
+std::optional<qint64> rowOptInt(const SqlRow &row, int index) { return row.optInteger(index); }
 
-std::optional<QString> rowOptText(const SqlRow &row, int index)
-{
-    if (row.isNull(index))
-        return std::nullopt;
-    return row.text(index);
-}
+std::optional<QString> rowOptText(const SqlRow &row, int index) { return row.optText(index); }
 
 void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
             std::optional<qint64> take, const std::function<void(const SqlRow &)> &row)
