@@ -35,6 +35,11 @@ protected:
     }
     void TearDown() override
     {
+        // Operation-log lines are written without being awaited: let the open they started end
+        // and their inserts reach the log's worker before it is closed (closing while the open
+        // still runs makes that open hand out no database).
+        testsupport::await(GlobalDB::instance().database());
+        testsupport::pumpEvents(std::chrono::milliseconds(50));
         testsupport::await(GlobalDB::instance().close());
         orm::clearCurrentUser();
         orm::DataBaseInfo::reset();

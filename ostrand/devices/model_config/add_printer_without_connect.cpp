@@ -1,0 +1,63 @@
+#include "devices/model_config/add_printer_without_connect.h"
+
+#include "core/request/http_api.h"
+#include "core/tool/localization.h"
+#include "core/tool/log_utils.h"
+#include "core/tool/toast_service.h"
+#include "devices/group/admin_widgets.h"
+#include "devices/model_config/model_choices.h"
+#include "orm/current_user.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+AddPrinterWithoutConnect::AddPrinterWithoutConnect(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    FuzzySearchWidgetParams params;
+    params.onSelect = [this](const QString &model) { setModel(model); };
+    _picker = new FuzzySearchWidget(params, this);
+    layout->addWidget(_picker);
+    _state.models = model_choices::load();
+    _picker->setItems(_state.models);
+}
+
+WidgetDialog *AddPrinterWithoutConnect::show(QWidget *context, OnClosed onClosed)
+{
+    auto *content = new AddPrinterWithoutConnect;
+    QPointer<AddPrinterWithoutConnect> page(content);
+    WidgetDialogParams params;
+    params.content = content;
+    params.width = 0.45;
+    params.closable = true;
+    params.buttons = admin_widgets::confirmCancelButtons(content, [page] {
+        if (page)
+            page->confirm();
+    });
+    auto *dialog = new WidgetDialog(std::move(params), context);
+    // The result is taken while the content still exists (the dialog is deleted later).
+    QObject::connect(dialog, &QDialog::finished, dialog, [page, onClosed] {
+        if (onClosed)
+            onClosed(page ? page->info() : AddPrinterInfoWithoutConnect{});
+    });
+    dialog->present();
+    return dialog;
+}
+
+void AddPrinterWithoutConnect::setModel(const QString &model) { _info.model = model; }
+
+void AddPrinterWithoutConnect::confirm()
+{
+    if (!_info.model.isEmpty()) {
+        const auto &current = orm::currentUser();
+        if (current && current->type == orm::user_type::testAdmin) {
+            HttpApi::readPrinterConfigCount.add(_info.model);
+        } else {
+            LogUtils::d(QStringLiteral("AddPrinterWithoutConnect: the logged-in account may not load a model's configuration"));
+            ToastService::showToast(translate(QStringLiteral("noPermission")));
+        }
+    }
+    admin_widgets::closeDialogOf(this);
+}
