@@ -10,6 +10,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "system_setting/basic_set/basic_set_file.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/form/dynamic_form.h"
 #include "ui_kit/form/dynamic_form_screen.h"
@@ -130,8 +131,14 @@ QList<InsButton *> BasicSetState::getButtonList()
             if (self)
                 spawn(self->readAll());
         }));
-    buttons.append(button("load", [] {}));
-    buttons.append(button("storage", [] {}));
+    buttons.append(button("load", [self] {
+        if (self)
+            spawn(self->importFile());
+    }));
+    buttons.append(button("storage", [self] {
+        if (self)
+            spawn(self->exportFile());
+    }));
     return buttons;
 }
 
@@ -192,6 +199,31 @@ QCoro::Task<void> BasicSetState::writeChanges()
     }
     QPointer<DynamicFormScreenState> formState(form->state());
     co_await formState->writeData(*list);
+}
+
+QCoro::Task<void> BasicSetState::exportFile()
+{
+    const FormData values = *formData;
+    const FormFieldList fields = getOrParseFields();
+    co_await basic_set_file::exportValues(values, fields);
+}
+
+QCoro::Task<void> BasicSetState::importFile()
+{
+    QPointer<BasicSetState> self(this);
+    const std::optional<FormData> values = co_await basic_set_file::importValues();
+    if (values && self)
+        self->applyImported(*values);
+}
+
+void BasicSetState::applyImported(const FormData &values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        (*formData)[it.key()] = it.value();
+    if (DynamicFormScreen *f = form())
+        for (const FormFieldPtr &field : f->state()->fields())
+            f->state()->handleChange(field, false);
+    emit changed();
 }
 
 void BasicSetState::resetPage()

@@ -76,6 +76,14 @@ public:
     // The actions of the bar.
     QCoro::Task<void> writeChanges();
     QCoro::Task<void> readAll();
+    // "storage": saves the page's values to a file (basic_set_file.h).
+    QCoro::Task<void> exportFile();
+    // "load": brings a file's values into the page; the form shows them and applies its
+    // visibility rules to them. The form's record of the values last read or written stays,
+    // so the next "setting" writes every imported value that differs from it.
+    QCoro::Task<void> importFile();
+    // Copies values into the page (file members replace the page's, others stay).
+    void applyImported(const FormData &values);
 
     // Listener bodies (public for the container and for tests).
     void onBatchSize(int size);
