@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <QString>
 
-#include <memory>
+#include <functional>
+#include <variant>
 
 enum class AuthenticationStatus { authenticated, unauthenticated };
 
@@ -18,19 +19,31 @@ struct AuthenticationState {
     bool operator==(const AuthenticationState &) const = default;
 };
 
+struct AuthenticationStatusChangeEvent {
+    AuthenticationStatus status = AuthenticationStatus::unauthenticated;
+};
+struct AuthenticationLogoutEvent {};
+using AuthenticationEvent = std::variant<AuthenticationStatusChangeEvent, AuthenticationLogoutEvent>;
+
 class AuthenticationRepository : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // Subscribes a listener to the status stream: it first hears "unauthenticated", then every
+    // status added afterwards, in order, each delivered later from the event loop (never inside
+    // addStatus). It ends when the context is destroyed or the repository is disposed.
+    void listen(QObject *context, std::function<void(AuthenticationStatus)> handler);
+
     // Adds "unauthenticated" to the stream.
     void logOut();
     void addStatus(AuthenticationStatus status);
+    // Closes the stream: nothing added afterwards reaches anyone.
     void dispose();
     bool disposed() const { return _disposed; }
 
 signals:
-    // Every status added after subscription; a new listener first hears "unauthenticated"
-    // (see AuthenticationBloc, which replays it on subscription).
+    // Every status added (the raw stream, without the leading "unauthenticated" of listen()).
     void status(AuthenticationStatus status);
 
 private:
@@ -40,18 +53,29 @@ private:
 class AuthenticationBloc : public QObject {
     Q_OBJECT
 public:
+    // Subscribes to the repository's stream; each delivered status becomes one
+    // AuthenticationStatusChangeEvent.
     explicit AuthenticationBloc(AuthenticationRepository *repository, QObject *parent = nullptr);
     const AuthenticationState &state() const { return _state; }
-    void logout();  // the logout event
+
+    // unauthenticated: the state becomes (unauthenticated, "") at once. authenticated: after a
+    // wait of one second (which holds back nothing else) the state becomes (authenticated,
+    // "name"). Logout: the repository's logOut, whose status then arrives like any other.
+    void add(const AuthenticationEvent &event);
+    void logout() { add(AuthenticationLogoutEvent{}); }
+    // Stops listening, disposes the repository; no state is published afterwards.
     void close();
+    bool closed() const { return _closed; }
 
 signals:
+    // The first state is published even when it equals the initial one; later states only
+    // when they differ from the current one.
     void stateChanged(const AuthenticationState &state);
 
 private:
-    void onStatus(AuthenticationStatus status);
     void emitState(const AuthenticationState &state);
     QPointer<AuthenticationRepository> _repository;
+    QObject *_listener = nullptr; // the subscription; deleting it cancels
     AuthenticationState _state;
     bool _delivered = false;
     bool _closed = false;
