@@ -191,5 +191,33 @@ TEST_F(SimTest, CertificateActionsTakeTheNextBytesAsAPemBlock) {
   EXPECT_TRUE(sim.printed("usb1").empty());
 }
 
+TEST_F(SimTest, AnEscPosDeviceListsItsNvGraphicsAndOthersPrintTheRequest) {
+  zuno_sim::DeviceSpec net = sim.device("net1");
+  net.nvGraphics = {"01", "A2"};
+  sim.removeDevice("net1");
+  sim.addDevice(net);
+  const std::string list = "1d 28 4c 04 00 30 40 4b 43";
+  const Reply r = readKey(open(openNetParams("192.168.1.80", "9100")), list, "value");
+  EXPECT_EQ(r.code(), 0) << r.body;
+  EXPECT_EQ(r.data(), "37 72 40 30 31 41 32 00");
+
+  // usb1 speaks no ESC/POS: the request is print data and nothing is answered.
+  const std::string usb = open(openUsbParams("SN-USB-1"));
+  EXPECT_EQ(write(usb, list, numOf(list)).code(), 0);
+  EXPECT_EQ(sim.printed("usb1"), (zuno_sim::Bytes{0x1d, 0x28, 0x4c, 0x04, 0x00, 0x30, 0x40, 0x4b, 0x43}));
+}
+
+TEST_F(SimTest, TheSelfTestReportIsAnsweredOnlyByADeviceThatHasOne) {
+  zuno_sim::DeviceSpec usb = sim.device("usb1");
+  usb.configurationReport = "Model: QL-203\r\n";
+  sim.removeDevice("usb1");
+  sim.addDevice(usb);
+  const std::string report = command("do \"disp_configuration\"");
+  const Reply r = readKey(open(openUsbParams("SN-USB-1")), report, "value");
+  EXPECT_EQ(r.code(), 0) << r.body;
+  EXPECT_EQ(r.data(), answerText("Model: QL-203\r\n"));
+  EXPECT_EQ(readKey(open(openNetParams("192.168.1.80", "9100")), report, "value").code(), code::notFound);
+}
+
 }  // namespace
 }  // namespace zuno_sim_test

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 7> kPrefix = {0x1b, 0x1c, '&', ' ', 'V', '1', ' '};
 constexpr std::array<std::uint8_t, 3> kEscPosName = {0x1d, 0x49, 0x43};
+constexpr std::array<std::uint8_t, 9> kNvGraphicsList = {0x1d, 0x28, 0x4c, 0x04, 0x00, 0x30, 0x40, 0x4b, 0x43};
 
 bool prefixAt(const Bytes& data, std::size_t pos) {
   return data.size() - pos >= kPrefix.size() && std::equal(kPrefix.begin(), kPrefix.end(), data.begin() + pos);
@@ -71,9 +72,12 @@ std::variant<std::vector<Item>, int> parse(const Bytes& data) {
       const std::size_t end = nextPrefix(data, c.pos);
       Item item;
       item.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(c.pos), data.begin() + static_cast<std::ptrdiff_t>(end));
-      item.verb = std::equal(item.bytes.begin(), item.bytes.end(), kEscPosName.begin(), kEscPosName.end())
-                      ? Verb::EscPosName
-                      : Verb::Data;
+      if (std::equal(item.bytes.begin(), item.bytes.end(), kEscPosName.begin(), kEscPosName.end()))
+        item.verb = Verb::EscPosName;
+      else if (std::equal(item.bytes.begin(), item.bytes.end(), kNvGraphicsList.begin(), kNvGraphicsList.end()))
+        item.verb = Verb::NvGraphicsList;
+      else
+        item.verb = Verb::Data;
       items.push_back(std::move(item));
       c.pos = end;
       continue;

@@ -5,7 +5,8 @@
 //   do "action" ["arg" ["arg"]] CR LF
 //   getkey CR LF level id-low id-high length
 //   setkey CR LF level id-low id-high length value-bytes (exactly `length` of them)
-// Bytes outside commands are print data, except the ESC/POS name request GS I C on its own.
+// Bytes outside commands are print data, except the ESC/POS name request GS I C and the NV
+// graphics key-code list request GS ( L 04 00 30 40 4B 43, each on its own.
 #pragma once
 
 #include "zuno_sim/device.h"
@@ -16,7 +17,7 @@
 
 namespace zuno_sim::command {
 
-enum class Verb { GetVal, SetVal, Do, GetKey, SetKey, EscPosName, Data };
+enum class Verb { GetVal, SetVal, Do, GetKey, SetKey, EscPosName, NvGraphicsList, Data };
 
 struct Item {
   Verb verb = Verb::Data;

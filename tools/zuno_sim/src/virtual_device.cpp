@@ -102,6 +102,17 @@ int VirtualDevice::executeOne(const command::Item& item, Outcome& outcome, Clock
         answer(name);
       }
       return code::ok;
+    case Verb::NvGraphicsList: {
+      if (spec.escposName.empty()) {
+        printed.insert(printed.end(), item.bytes.begin(), item.bytes.end());
+        return code::ok;
+      }
+      Bytes list{0x37, 0x72, 0x40};
+      for (const std::string& key : spec.nvGraphics) list.insert(list.end(), key.begin(), key.end());
+      list.push_back(0);
+      answer(list);
+      return code::ok;
+    }
     case Verb::GetVal: {
       const std::string& name = item.args[0];
       if (name == "printer_status") {
@@ -148,6 +159,12 @@ int VirtualDevice::executeOne(const command::Item& item, Outcome& outcome, Clock
     }
     case Verb::Do:
       outcome.answered = true;
+      if (item.args[0] == "disp_configuration") {
+        if (spec.configurationReport.empty()) return code::notFound;
+        actions.push_back(item.args[0]);
+        answer(Bytes(spec.configurationReport.begin(), spec.configurationReport.end()));
+        return code::ok;
+      }
       return doAction(item, now);
   }
   return code::commandMalformed;

@@ -57,6 +57,13 @@ struct DeviceSpec {
   std::string serial;               // value "sn" (the serial number the device reports)
   std::string machineCode;          // value "get_mach"
   std::string escposName;           // answer to GS I C; empty: the device ignores that request
+  // ESC/POS defined NV graphics: the two-character key codes answered to GS ( L function 64
+  // ("KC" list request) as 37 72 40, the codes, 00. Only a device with an escposName
+  // understands that request; others take it as print data.
+  std::vector<std::string> nvGraphics;
+  // The self-test report answered to do "disp_configuration"; empty: the device does not know
+  // that action.
+  std::string configurationReport;
   int dpi = 203;                    // key 253 (2 bytes, least significant first) and value "dpi"
 
   // Answer to getval "printer_status": 5, 10 or 20 bytes. Empty: 5 bytes ff (nothing active).
