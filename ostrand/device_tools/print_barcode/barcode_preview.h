@@ -1,0 +1,48 @@
+#pragma once
+// The symbol preview of the print barcode dialog: the drawing component's symbol (ZXing), black
+// on white and without its own text, centred in a 300 x 80 box; for the linear types the data
+// is written above and/or below it as the text position says (font size 15 for font A, 12 for
+// font B). Redrawn only when the type, the data, the text position or the text font changes.
+#include "device_tools/print_barcode/barcode_state.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+
+class BarcodePreview : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int boxWidth = 300;
+    static constexpr int boxHeight = 80;
+
+    explicit BarcodePreview(const BarcodeState &state, QWidget *parent = nullptr);
+    void follow(const BarcodeState &state);
+
+    // The drawn box (symbol centred on white); a null image when the data cannot be drawn.
+    const QImage &symbolImage() const { return _image; }
+    QLabel *textAbove() const { return _above; }
+    QLabel *textBelow() const { return _below; }
+    // How often the symbol was drawn (it is not redrawn for unrelated changes).
+    int drawCount() const { return _draws; }
+
+    // The symbol of the data drawn into a box of the given size; null when it cannot be drawn.
+    static QImage render(BarcodeTypeClass type, const QString &data, QSize box);
+
+private:
+    struct Key {
+        int type = -1;
+        QString data;
+        int hri = -1;
+        int font = -1;
+        bool operator==(const Key &) const = default;
+    };
+    void redraw(const BarcodeState &state);
+
+    Key _key;
+    QImage _image;
+    QLabel *_above;
+    QLabel *_symbol;
+    QLabel *_below;
+    int _draws = 0;
+};

@@ -1,0 +1,288 @@
+// The print barcode dialog on screen: rows by type, committed text inputs, the margin slider,
+// the preview (decoded back from what was drawn) and the page's start.
+#define ZX_USE_UTF8
+#include "device_tools/print_barcode/barcode_preview.h"
+#include "device_tools/print_barcode/print_barcode_body.h"
+#include "device_tools/print_barcode/print_barcode_page.h"
+#include "device_tools/print_barcode/print_common_input_widget.h"
+#include "device_tools/print_barcode/print_common_select_widget.h"
+
+#include "ui_kit/ins_button.h"
+
+#include "tools_print/screen_fixture.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using printtest::Json;
+using printtest::ScreenTest;
+using Row = PrintBarcodeBody::Row;
+using T = BarcodeTypeClass;
+
+// What ZXing reads back from an image; empty when it reads nothing.
+QString decode(const QImage &image, ZXing::BarcodeFormat format)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                int(gray.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(format).setTryHarder(true));
+    return result.isValid() ? QString::fromStdString(result.text()) : QString();
+}
+
+class BarcodeScreen : public ScreenTest {
+protected:
+    PrintBarcodePage *openPage(std::optional<QList<T>> types = std::nullopt)
+    {
+        page = new PrintBarcodePage(std::move(types), window());
+        window()->setLayout(new QVBoxLayout);
+        window()->layout()->addWidget(page);
+        page->show();
+        // The paper-width read finishes (no printer: 576 dots).
+        EXPECT_TRUE(testsupport::waitUntil([&] { return page->bloc()->state().paperDotWidth.dotWidth == 576; }));
+        return page;
+    }
+    PrintBarcodeBody *body() const { return page->body(); }
+    bool shown(Row row) const { return body()->row(row)->isVisibleTo(page); }
+    // Types into the row's field and leaves it.
+    void typeAndLeave(Row row, const QString &text)
+    {
+        QLineEdit *field = body()->input(row)->field();
+        field->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }, std::chrono::milliseconds(2000)));
+        field->selectAll();
+        QTest_keyClicks(field, text);
+        body()->printButton()->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !field->hasFocus(); }, std::chrono::milliseconds(2000)));
+    }
+    // Typing as the keyboard does it: every character an edit.
+    static void QTest_keyClicks(QLineEdit *field, const QString &text)
+    {
+        field->del();
+        for (const QChar c : text)
+            field->insert(QString(c));
+        emit field->textEdited(field->text());
+    }
+    void choose(PropertySelectorRow *selector, int value)
+    {
+        const auto &items = selector->select()->params().items;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i].value.toInt() == value) {
+                ASSERT_TRUE(selector->select()->openList());
+                selector->select()->popup()->choose(int(i));
+                return;
+            }
+        }
+        FAIL() << "no option " << value;
+    }
+    QPointer<PrintBarcodePage> page;
+};
+
+TEST_F(BarcodeScreen, TheOneDimensionalListOffersNineSymbologiesAndNoTwoDimensionalRows)
+{
+    openPage(T::oneDimensional());
+    const auto &items = body()->typeSelector()->select()->params().items;
+    QStringList titles;
+    for (const SelItem &item : items)
+        titles.append(item.label);
+    EXPECT_EQ(titles, (QStringList{"UPC-A", "UPC-E", "EAN-13", "EAN-8", "CODE 39", "ITF", "CODABAR", "CODE 93", "CODE 128"}));
+    EXPECT_EQ(page->bloc()->state().barcodeType, T(T::upcA)) << "the first type of the list";
+    EXPECT_EQ(body()->input(Row::data)->field()->text(), "123456789012");
+    for (const int type : {T::upcE, T::ean13, T::code39, T::itf, T::codabar, T::code93, T::code128}) {
+        choose(body()->typeSelector(), type);
+        for (const Row row : {Row::qrSize, Row::qrLevel, Row::pdfColumns, Row::pdfRows, Row::pdfRowHeight,
+                              Row::pdfModuleWidth, Row::pdfLevel})
+            EXPECT_FALSE(shown(row)) << type;
+        EXPECT_TRUE(shown(Row::hri));
+    }
+}
+
+TEST_F(BarcodeScreen, SwitchingToQrShowsItsRowsAndSample)
+{
+    openPage();
+    EXPECT_EQ(body()->typeSelector()->select()->params().items.size(), 11);
+    for (const Row row : {Row::hri, Row::hriFont, Row::barcodeWidth, Row::barcodeHeight})
+        EXPECT_TRUE(shown(row));
+    EXPECT_FALSE(shown(Row::qrSize));
+    choose(body()->typeSelector(), T::qrCode);
+    for (const Row row : {Row::hri, Row::hriFont, Row::barcodeWidth, Row::barcodeHeight, Row::pdfLevel})
+        EXPECT_FALSE(shown(row));
+    EXPECT_TRUE(shown(Row::qrSize));
+    EXPECT_TRUE(shown(Row::qrLevel));
+    EXPECT_TRUE(shown(Row::data));
+    EXPECT_TRUE(shown(Row::alignment));
+    EXPECT_EQ(body()->input(Row::data)->field()->text(), "123456789");
+    EXPECT_EQ(body()->selector(Row::qrSize)->select()->shownLabel(), "3");
+    EXPECT_EQ(body()->selector(Row::qrLevel)->select()->shownLabel(), "(LevelL)");
+    choose(body()->selector(Row::qrLevel), 2);
+    EXPECT_EQ(page->bloc()->state().qrcodeStyle.eccLevel, QrCodeEccLevelClass(2));
+    EXPECT_EQ(body()->selector(Row::qrLevel)->select()->shownLabel(), "(LevelQ)");
+
+    choose(body()->typeSelector(), T::pdf417);
+    for (const Row row : {Row::pdfColumns, Row::pdfRows, Row::pdfRowHeight, Row::pdfModuleWidth, Row::pdfLevel})
+        EXPECT_TRUE(shown(row));
+    EXPECT_FALSE(shown(Row::qrSize));
+}
+
+TEST_F(BarcodeScreen, ARefusedModuleWidthReturnsToTheKeptWidth)
+{
+    openPage();
+    ToastService::clearRecord();
+    typeAndLeave(Row::barcodeWidth, "9");
+    EXPECT_EQ(ToastService::toasts(), QStringList{translate("barcodeWidthRange")});
+    EXPECT_EQ(body()->input(Row::barcodeWidth)->field()->text(), "2");
+    typeAndLeave(Row::barcodeWidth, "3");
+    EXPECT_EQ(page->bloc()->state().barcodeParam.barcodeWidth, 3);
+    EXPECT_EQ(body()->input(Row::barcodeWidth)->field()->text(), "3");
+    typeAndLeave(Row::barcodeHeight, "abc");
+    EXPECT_EQ(ToastService::toasts().last(), translate("barcodeHeightRange"));
+    EXPECT_EQ(body()->input(Row::barcodeHeight)->field()->text(), "80");
+}
+
+TEST_F(BarcodeScreen, TypedDataCountsOnlyOnceTheFieldIsLeft)
+{
+    connectPrinter();
+    openPage();
+    QLineEdit *field = body()->input(Row::data)->field();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }, std::chrono::milliseconds(2000)));
+    field->selectAll();
+    QTest_keyClicks(field, "ABC");
+    EXPECT_EQ(field->text(), "ABC");
+    EXPECT_EQ(page->bloc()->state().inputData, "123456789012") << "nothing raised while typing";
+
+    // A print now uses the data held in the state.
+    page->bloc()->add(PrintBarcodeEvent::print());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !printedBytes().isEmpty(); }));
+    EXPECT_TRUE(printedBytes().contains("123456789012"));
+    EXPECT_FALSE(printedBytes().contains("ABC"));
+
+    body()->printButton()->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !field->hasFocus(); }, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(page->bloc()->state().inputData, "ABC");
+}
+
+TEST_F(BarcodeScreen, RefusedDataIsReplacedByTheKeptData)
+{
+    openPage();
+    ToastService::clearRecord();
+    typeAndLeave(Row::data, "中文");
+    EXPECT_EQ(ToastService::toasts(), QStringList{"CODE 128:" + translate("inputDataFormatErr")});
+    EXPECT_EQ(body()->input(Row::data)->field()->text(), "123456789012");
+}
+
+TEST_F(BarcodeScreen, TheSliderSetsTheMarginAndSpringsBackWhenRefused)
+{
+    openPage();
+    body()->marginSlider()->setValue(12);
+    EXPECT_EQ(page->bloc()->state().leftPadding, 12);
+    EXPECT_EQ(body()->marginLabel()->text(), "12 " + translate("unit_mm"));
+    body()->marginSlider()->setValue(68); // 101 x 2 + 544 > 576
+    EXPECT_EQ(page->bloc()->state().leftPadding, 12);
+    EXPECT_EQ(body()->marginSlider()->value(), 12);
+    EXPECT_EQ(body()->marginSlider()->maximum(), 68);
+}
+
+TEST_F(BarcodeScreen, ThePreviewDrawsASymbolThatReadsBackAsTheData)
+{
+    openPage();
+    const BarcodePreview *preview = body()->preview();
+    struct Case {
+        int type;
+        ZXing::BarcodeFormat format;
+        QString read; // what a reader gives back for the sample
+    };
+    const std::vector<Case> cases = {
+        {T::code128, ZXing::BarcodeFormat::Code128, "123456789012"},
+        {T::ean13, ZXing::BarcodeFormat::EAN13, "1234567840123"},
+        {T::ean8, ZXing::BarcodeFormat::EAN8, "12345670"},
+        {T::upcA, ZXing::BarcodeFormat::UPCA, "123456789012"},
+        {T::upcE, ZXing::BarcodeFormat::UPCE, "01234565"},
+        {T::code39, ZXing::BarcodeFormat::Code39, "123+A$334-5"},
+        {T::code93, ZXing::BarcodeFormat::Code93, "123456789"},
+        {T::itf, ZXing::BarcodeFormat::ITF, "1234567890"},
+        {T::qrCode, ZXing::BarcodeFormat::QRCode, "123456789"},
+        {T::pdf417, ZXing::BarcodeFormat::PDF417, "123456789"},
+    };
+    for (const Case &c : cases) {
+        choose(body()->typeSelector(), c.type);
+        EXPECT_EQ(preview->symbolImage().size(), QSize(300, 80));
+        EXPECT_EQ(decode(preview->symbolImage(), c.format), c.read) << c.type;
+    }
+    choose(body()->typeSelector(), T::codabar);
+    EXPECT_TRUE(decode(preview->symbolImage(), ZXing::BarcodeFormat::Codabar).contains("1234567+-32"));
+
+    // Data typed by the operator is drawn once accepted.
+    choose(body()->typeSelector(), T::code128);
+    typeAndLeave(Row::data, "Hello-42");
+    EXPECT_EQ(decode(preview->symbolImage(), ZXing::BarcodeFormat::Code128), "Hello-42");
+}
+
+TEST_F(BarcodeScreen, TheHumanReadableTextFollowsPositionAndFont)
+{
+    openPage();
+    const BarcodePreview *preview = body()->preview();
+    struct Case {
+        int hri;
+        bool above;
+        bool below;
+    };
+    for (const Case &c : std::vector<Case>{{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}}) {
+        choose(body()->selector(Row::hri), c.hri);
+        EXPECT_EQ(preview->textAbove()->isVisibleTo(page), c.above) << c.hri;
+        EXPECT_EQ(preview->textBelow()->isVisibleTo(page), c.below) << c.hri;
+    }
+    EXPECT_EQ(preview->textAbove()->text(), "123456789012");
+    EXPECT_EQ(preview->textAbove()->font().pixelSize(), 15);
+    choose(body()->selector(Row::hriFont), 1);
+    EXPECT_EQ(preview->textBelow()->font().pixelSize(), 12);
+    // QR code: no text however the position is set.
+    choose(body()->typeSelector(), T::qrCode);
+    EXPECT_FALSE(preview->textAbove()->isVisibleTo(page));
+    EXPECT_FALSE(preview->textBelow()->isVisibleTo(page));
+    // Changes that do not concern the preview do not redraw it.
+    const int draws = preview->drawCount();
+    choose(body()->selector(Row::alignment), 0);
+    choose(body()->selector(Row::qrSize), 4);
+    EXPECT_EQ(preview->drawCount(), draws);
+}
+
+TEST_F(BarcodeScreen, TheLongestLabelWidensTheLabelColumn)
+{
+    const int before = PrintBarcodeBody::_getLabelMaxWidth();
+    // A translation of one label much longer than all others.
+    const QString file = programDir.file("data/app_assets/assets/lang/en-US.json");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject texts = QJsonDocument::fromJson(in.readAll()).object();
+    in.close();
+    texts["hriFont"] = QString(80, 'W');
+    programDir.write("data/app_assets/assets/lang/en-US.json", QJsonDocument(texts).toJson());
+    ASSERT_TRUE(Localization::instance().setLocale("zh-CN"));
+    ASSERT_TRUE(Localization::instance().setLocale("en-US"));
+    const int after = PrintBarcodeBody::_getLabelMaxWidth();
+    EXPECT_GT(after, before);
+    openPage();
+    for (QLabel *label : body()->rowLabels())
+        EXPECT_EQ(label->width(), after);
+}
+
+TEST_F(BarcodeScreen, ThePrintButtonPrintsOnThePrinters)
+{
+    connectPrinter();
+    openPage();
+    body()->printButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !printedBytes().isEmpty(); }));
+    EXPECT_EQ(printedBytes(), PrinterBarcodeBloc::buildCommands(page->bloc()->state()));
+}
+
+} // namespace
