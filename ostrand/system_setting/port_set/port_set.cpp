@@ -450,7 +450,7 @@ void PortSet::openCertificateDialog()
 
     WidgetDialogParams params;
     params.content = scroll;
-    params.width = 800;
+    params.width = DesignSize::w(800);
     params.absoluteWidth = true;
     params.title = translate(QStringLiteral("certificateDownload"));
     params.closable = true;
