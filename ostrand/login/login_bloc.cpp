@@ -1,8 +1,10 @@
 #include "login/login_bloc.h"
 
+#include "core/tool/app_preferences.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
 #include "login/remembered_login.h"
+#include "login/secret_store.h"
 #include "orm/account_password.h"
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
@@ -25,6 +27,30 @@ QString errorText(const std::exception_ptr &error)
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+// Keeps or forgets the password in the secret store. A store that cannot be used (none on the
+// machine, locked, refusing) does not fail the login: the password is then simply not
+// remembered, and nothing readable is left in the preferences.
+QCoro::Task<void> keepPassword(bool remember, QString password)
+{
+    QString failure;
+    try {
+        if (remember) {
+            auto remembering = remembered_login::rememberPassword(password);
+            co_await std::move(remembering);
+        } else {
+            auto forgetting = remembered_login::forgetPassword();
+            co_await std::move(forgetting);
+        }
+    } catch (const SecretStoreError &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure.isEmpty())
+        co_return;
+    LogUtils::d(QStringLiteral("the password is not remembered: ") + failure);
+    if (remember)
+        AppPreferences::remove(remembered_login::kPassword);
 }
 
 } // namespace
@@ -139,13 +165,8 @@ QCoro::Task<void> LoginBloc::submit(QPointer<LoginBloc> self, LoginState at, Log
         }
         if (accepted) {
             remembered_login::setUserName(name);
-            if (at.rememberPassword) {
-                auto remembering = remembered_login::rememberPassword(at.password.value);
-                co_await std::move(remembering);
-            } else {
-                auto forgetting = remembered_login::forgetPassword();
-                co_await std::move(forgetting);
-            }
+            auto keeping = keepPassword(at.rememberPassword, at.password.value);
+            co_await std::move(keeping);
             remembered_login::setRememberFlag(at.rememberPassword);
             orm::setCurrentUser(*accepted);
             success = true;

@@ -115,6 +115,16 @@ LoginForm::LoginForm(LoginBloc *bloc, QWidget *parent) : QWidget(parent), _bloc(
     _content = new QWidget(this);
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
+    // The title is wider than the form's column.
+    _title = new QLabel(QStringLiteral("Quorvane Utility"), this);
+    _title->setObjectName(QStringLiteral("loginTitle"));
+    _title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(42);
+    _title->setFont(titleFont);
+    _title->setStyleSheet(QStringLiteral("color: white"));
+    outer->addWidget(_title, 0, Qt::AlignHCenter);
+    outer->addSpacing(18);
     outer->addWidget(_content, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
@@ -122,15 +132,6 @@ LoginForm::LoginForm(LoginBloc *bloc, QWidget *parent) : QWidget(parent), _bloc(
     auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
-
-    _title = new QLabel(QStringLiteral("Quorvane Utility"), _content);
-    _title->setObjectName(QStringLiteral("loginTitle"));
-    _title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = _title->font();
-    titleFont.setPixelSize(42);
-    _title->setFont(titleFont);
-    _title->setStyleSheet(QStringLiteral("color: white"));
-    column->addWidget(_title);
 
     InputWidgetParams nameParams = fieldParams(QStringLiteral("loginAccountHint"));
     nameParams.prefixIcon = new SvgIcon(QStringLiteral("assets/icons/login_user.svg"), 20);

@@ -21,7 +21,6 @@ protected:
     void record(AuthenticationBloc &bloc)
     {
         QObject::connect(&bloc, &AuthenticationBloc::stateChanged, [this](const AuthenticationState &s) { seen.push_back(s); });
-
     }
 
     std::vector<AuthenticationState> seen;

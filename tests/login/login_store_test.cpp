@@ -145,15 +145,26 @@ TEST_P(LoginBlocTest, ClearTextPasswordOfAnEarlierVersionIsAcceptedOnceThenRepla
     }
 }
 
-TEST_P(LoginBlocTest, SecretStoreThatRefusesFailsARememberedLogin)
+TEST_P(LoginBlocTest, SecretStoreThatRefusesLogsInWithoutRememberingThePassword)
 {
+    {
+        LoginBloc first;
+        fill(first, "admin", adminPassword());
+        first.add(LoginRememberPasswordChangeEvent{true});
+        ASSERT_TRUE(login(first));
+    }
     secrets->refuse = true;
-    LoginBloc bloc;
-    fill(bloc, "admin", adminPassword());
-    bloc.add(LoginRememberPasswordChangeEvent{true});
-    EXPECT_FALSE(login(bloc));
-    EXPECT_FALSE(orm::currentUser().has_value());
-    EXPECT_FALSE(AppPreferences::contains(remembered_login::kPassword));
+    for (const bool remember : {true, false}) {
+        LoginBloc bloc;
+        fill(bloc, "admin", adminPassword());
+        bloc.add(LoginRememberPasswordChangeEvent{remember});
+        EXPECT_TRUE(login(bloc)) << remember;
+        EXPECT_EQ(bloc.state().status, FormzStatus::submissionSuccess) << remember;
+        EXPECT_TRUE(orm::currentUser().has_value()) << remember;
+        EXPECT_FALSE(AppPreferences::contains(remembered_login::kPassword)) << remember;
+        EXPECT_EQ(remembered_login::rememberFlag(), remember);
+        EXPECT_FALSE(preferencesFile().contains(adminPassword().toUtf8())) << remember;
+    }
 }
 
 TEST_P(LoginBlocTest, EventsDuringTheLoginApplyAtOnce)
