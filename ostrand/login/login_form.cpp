@@ -260,7 +260,9 @@ void LoginForm::render(const LoginState &state)
 void LoginForm::submit()
 {
     const LoginState &state = _bloc->state();
-    if (!isValidated(state.status) || state.isDownloadingConfig)
+    // One login at a time: a second press (or a press during the automatic login) would replace
+    // the store client of the running login and fail it.
+    if (!isValidated(state.status) || state.isDownloadingConfig || _bloc->loginsRunning() > 0)
         return;
     _bloc->add(LoginSubmitEvent{[] { login_form::showLoggedIn(true); }, [] { login_form::showLoginFailed(); }});
 }

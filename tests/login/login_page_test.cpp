@@ -167,9 +167,12 @@ TEST_P(LoginPageTest, TypedLoginShowsTheOutcomeAndGoesToTheSettings)
     EXPECT_EQ(nav->routeNames(), QStringList{"login"});
 
     type(form->passwordInput(), store_settings::initialAdminPassword());
+    ToastService::clearRecord();
     form->submitButton()->click();
+    form->submitButton()->click(); // a double press logs in once
     ASSERT_TRUE(waitUntil([&] { return nav->currentRouteName() == UnitRouter::kSystemSetting; }, std::chrono::seconds(60)));
-    EXPECT_EQ(ToastService::toasts().value(ToastService::toasts().size() - 1), "Login successful");
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(ToastService::toasts(), QStringList{"Login successful"});
     EXPECT_EQ(nav->routeNames(), (QStringList{"login", "system_setting"}));
 }
 
