@@ -3,18 +3,48 @@
 #include "home/settings_pages.h"
 #include "home/system_parameter_navigation.h"
 
-SystemParameterNavigation::SystemParameterNavigation(QWidget *parent)
-    : SystemParameterNavigation(defaultSettingsPages(), parent)
-{
-}
+#include "device_tools/help/help_logs.h"
+#include "device_tools/logs/logs.h"
+#include "devices/printer_info/printer_info.h"
+#include "devices/user/user.h"
+#include "system_setting/advanced_set/advanced_set.h"
+#include "system_setting/basic_set/basic_set_common.h"
+#include "system_setting/port_set/port_set.h"
+
+#include <QPointer>
 
 SettingsPageFactory defaultSettingsPages()
 {
     return [](int index, const QString &name, QWidget *shell) -> SettingsPage {
         Q_UNUSED(name);
-        Q_UNUSED(shell);
+        using namespace navigation_menu;
         switch (index) {
+        case printerInfo:
+            return {new PrinterInfo(shell), {}};
+        case basicSet: {
+            QPointer<BasicSetCommon> page = new BasicSetCommon(shell);
+            return {page, [page] {
+                        if (page && page->state())
+                            page->state()->triggerCurrentPageAutoRead();
+                    }};
+        }
+        case portSet: {
+            QPointer<PortSet> page = new PortSet(shell);
+            return {page, [page] {
+                        if (page && page->state())
+                            page->state()->triggerAutoReadForCurrentModule();
+                    }};
+        }
+        case advancedSet:
+            return {new AdvancedSet(shell), {}};
+        case logs:
+            return {new Logs(shell), {}};
+        case help:
+            return {new HelpLogs(shell), {}};
+        case navigation_menu::user:
+            return {new user::User(shell), {}};
         default:
+            // deviceList, functionTest, adminTools, AutoSet: added here as their pages land.
             return {};
         }
     };

@@ -16,6 +16,11 @@
 
 #include <exception>
 
+SystemParameterNavigation::SystemParameterNavigation(QWidget *parent)
+    : SystemParameterNavigation(defaultSettingsPages(), parent)
+{
+}
+
 SystemParameterNavigation::SystemParameterNavigation(SettingsPageFactory factory, QWidget *parent) : QWidget(parent)
 {
     build(factory);

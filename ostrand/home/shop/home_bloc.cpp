@@ -12,7 +12,7 @@ template <class... F> struct Overloaded : F... {
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 } // namespace
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString home_bloc::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // ---- HomeBloc -------------------------------------------------------------------------
 
@@ -65,7 +65,7 @@ void HomeBloc::add(const HomeEvent &event)
                    },
                    [this](const HomeProductLockStatusEvent &e) { emitState(_state.copyWith({.productLocked = e.locked})); },
                    [this](const HomeAutoPrintEvent &e) { emitState(_state.copyWith({.autoPrint = e.autoPrint})); },
-                   [this](const HomeProductChangeEvent &) { emitState(_state.copyWith({.productUUID = newUuid()})); },
+                   [this](const HomeProductChangeEvent &) { emitState(_state.copyWith({.productUUID = home_bloc::newUuid()})); },
                    [](const HomePrintEvent &) {},
                    [](const HomeInteractModeChangeEvent &) {},
                },
@@ -128,10 +128,10 @@ void HomeProductListViewBloc::add(const HomeProductListViewEvent &event)
 {
     std::visit(Overloaded{
                    [this](const HomeProductListViewDepartmentChangeEvent &) {
-                       emitState(_state.copyWith({.departmentUUID = newUuid()}));
+                       emitState(_state.copyWith({.departmentUUID = home_bloc::newUuid()}));
                    },
                    [this](const HomeProductListViewProductChangeEvent &) {
-                       emitState(_state.copyWith({.productChangeUuid = newUuid()}));
+                       emitState(_state.copyWith({.productChangeUuid = home_bloc::newUuid()}));
                    },
                    [](const HomeProductListViewPageIndexChangeEvent &) {},
                    [this](const HomeProductListViewSearchEvent &e) {

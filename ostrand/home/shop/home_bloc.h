@@ -137,5 +137,7 @@ private:
     StreamSubscription _options;
 };
 
+namespace home_bloc {
 // A new random version-4 UUID, without braces.
 QString newUuid();
+} // namespace home_bloc
