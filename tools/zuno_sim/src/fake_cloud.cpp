@@ -63,7 +63,8 @@ void FakeCloud::Impl::serve(const httplib::Request& req, httplib::Response& res)
   std::optional<CloudRule> rule;
   {
     std::unique_lock lock(mutex);
-    requests.push_back(CloudRequest{req.method, req.path, {req.headers.begin(), req.headers.end()}, req.body});
+    requests.push_back(CloudRequest{req.method, req.path, {req.params.begin(), req.params.end()},
+                                    {req.headers.begin(), req.headers.end()}, req.body});
     for (Rule& r : rules) {
       if (++r.seen <= r.rule.skip) continue;
       if (r.rule.times >= 0 && r.hits >= r.rule.times) continue;

@@ -37,7 +37,8 @@ struct CloudRule {
 
 struct CloudRequest {
   std::string method;
-  std::string path;
+  std::string path;                     // without the query
+  std::multimap<std::string, std::string> params;    // the query parameters, decoded
   std::multimap<std::string, std::string> headers;   // names as received
   std::string body;
   std::optional<std::string> header(const std::string& name) const;  // case-insensitive
