@@ -3,6 +3,7 @@
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "system_setting/advanced_set/advanced_set_bloc.h"
+#include "system_setting/advanced_set/cloud_firmware_view.h"
 #include "system_setting/advanced_set/progress_dialog.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
@@ -60,6 +61,9 @@ AdvancedSet::AdvancedSet(QWidget *parent) : QWidget(parent), _bloc(new AdvancedS
     scroll->setWidget(list);
     outer->addWidget(scroll);
 
+    _bloc->setCloudDialogOpener([this](QString machineType, QString address) {
+        return CloudFirmwareDialog::open(this, std::move(machineType), std::move(address));
+    });
     connect(_bloc, &AdvancedSetBloc::stateChanged, this, &AdvancedSet::redraw);
     connect(_bloc, &AdvancedSetBloc::progressDialogRequested, this,
             [this] { _progressDialog = progress_dialog::open(_bloc, this); });
@@ -101,6 +105,11 @@ QWidget *AdvancedSet::buildPanel(const update_kinds::UpdatePanel &panel)
     row->addStretch(1);
 
     if (kind == Kind::printerFirmware) {
+        // Shown whether or not the start button is: it fetches the firmware from the cloud.
+        const QString method = panel.method;
+        _cloud = button(QStringLiteral("cloudFirmwareUpdate"), [bloc, method] { spawn(bloc->cloudFileDownLoad(method)); },
+                        content);
+        row->insertWidget(row->count() - 1, _cloud);
         auto *versionRow = new QHBoxLayout;
         _version = new QLabel(content);
         _version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

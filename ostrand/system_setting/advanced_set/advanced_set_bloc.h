@@ -72,6 +72,47 @@ public:
     // Sends do "reset_printer" to the printer (nothing for an empty printer id).
     QCoro::Task<void> restartPrinter(QString printerId, QString kind);
 
+    // The cloud look-up (the cloud button of the printer firmware panel, with its method):
+    // identifies a device of the batch, fetches its firmware from the cloud and downloads it to
+    // the batch.
+    QCoro::Task<void> cloudFileDownLoad(QString method);
+    // "sn", "printerId", "model" of each listed device that is selected, open and has a serial
+    // number, in device-list order.
+    using PrinterDetail = QMap<QString, QString>;
+    QList<PrinterDetail> getConnectedSelectedPrinterDetail() const;
+    // "printerid", "sn", "machineCode", "machineType", "version" of the first device that
+    // gives all four values; else only a machine type (and its printer id); else empty.
+    using Identification = QMap<QString, QString>;
+    QCoro::Task<Identification> getFirstValidMachineCode(QList<PrinterDetail> details);
+    QCoro::Task<void> downloadByMachineCode(QString machineCode, QString method, QString version,
+                                            QString machineType, QString serialNumber);
+    QCoro::Task<void> downloadByMachineType(QString method, QString machineType);
+
+    // The web-file panel. Files are kept in the order chosen, without repeats; a batch runs on
+    // its own copy of the list.
+    QCoro::Task<void> addWebFiles();
+    void removeWebFile(int index);
+    void clearWebFiles();
+    static QString getFileNameFromPath(const QString &path);
+    // The text of the web path field: "", one file's name, or "<n> files".
+    QString buildWebPathDisplayString() const;
+    // The tooltip of that field: every listed path, one per line (or the dropped path).
+    QString webPathToolTip() const;
+    // The "down" button: one file goes the way of every other kind, several as a batch of
+    // their own (one file after another, each to one device after another).
+    QCoro::Task<void> startWebFileDownload();
+    QCoro::Task<void> downloadWebFilesSequentially(QStringList files, QString method);
+    QCoro::Task<QList<WebFileFailedRecord>> downloadSingleFileToAllPrinters(QString copyPath, QString fileName,
+                                                                            QString method);
+    // Up to six requests, 500 ms apart, each followed by its progress poll.
+    QCoro::Task<bool> downloadToPrinterWithRetry(QString printerId, QString copyPath, QString method);
+    // Polls "GetProcess" once a second until done (true), a failure or 300 s (false).
+    static QCoro::Task<bool> pollProgressForPrinter(QString printerId);
+    // Opens the batch dialog (webDialogRequested) for n files.
+    void showWebMultiProgressDialog(int n);
+    // The batch dialog was closed (only possible in its end state).
+    void closeWebDialog();
+
     // The polls still running (rows and load steps).
     int runningPolls() const;
 
@@ -80,6 +121,7 @@ public:
 signals:
     void stateChanged();
     void progressDialogRequested();
+    void webDialogRequested();
 
 private:
     struct RowPoll;

@@ -1,0 +1,165 @@
+#include "system_setting/advanced_set/cloud_transfer.h"
+
+#include "core/request/cloud/cloud_settings.h"
+#include "core/tool/timing.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace cloud_transfer {
+namespace {
+
+struct LaterDeleter {
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+QNetworkAccessManager &manager()
+{
+    static QNetworkAccessManager client;
+    return client;
+}
+
+QNetworkRequest requestFor(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (const QList<QSslCertificate> extra = cloud_settings::trustedCertificates(); !extra.isEmpty())
+            configuration.addCaCertificates(extra);
+        request.setSslConfiguration(configuration);
+    }
+    return request;
+}
+
+// Runs a reply to its end under the two time-outs. onData: called whenever data arrived.
+QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool keepBody)
+{
+    enum class Phase { sending, receiving };
+    auto phase = std::make_shared<Phase>(Phase::sending);
+    auto timedOut = std::make_shared<std::optional<Phase>>();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, raw, [raw, phase, timedOut] {
+        *timedOut = *phase;
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    const auto receiveLimit = timing::scaled(receiveTimeout);
+    const auto received = [&timer, phase, receiveLimit] {
+        *phase = Phase::receiving;
+        timer.start(receiveLimit);
+    };
+    QObject::connect(raw, &QNetworkReply::requestSent, &timer, received);
+    QObject::connect(raw, &QNetworkReply::readyRead, &timer, [received, onData] {
+        received();
+        if (onData)
+            onData();
+    });
+    timer.start(timing::scaled(connectTimeout));
+
+    QNetworkReply *awaited = raw;
+    co_await awaited;
+    timer.stop();
+
+    Reply result;
+    if (timedOut->has_value()) {
+        result.outcome = **timedOut == Phase::sending ? Reply::Outcome::connectTimeout : Reply::Outcome::receiveTimeout;
+        result.error = raw->errorString();
+        co_return result;
+    }
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && raw->error() == QNetworkReply::NoError) {
+        result.outcome = Reply::Outcome::answered;
+        result.status = status.toInt();
+        if (keepBody)
+            result.body = raw->readAll();
+        co_return result;
+    }
+    if (status.isValid() && status.toInt() >= 300) {
+        result.outcome = Reply::Outcome::answered;
+        result.status = status.toInt();
+        if (keepBody)
+            result.body = raw->readAll();
+        co_return result;
+    }
+    result.outcome = Reply::Outcome::failed;
+    result.error = raw->errorString();
+    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<Reply> get(QUrl url, QList<std::pair<QString, QString>> query)
+{
+    // Every value fully percent-encoded ("+" and "&" included).
+    QString text = url.query(QUrl::FullyEncoded);
+    for (const auto &[name, value] : query) {
+        if (!text.isEmpty())
+            text += QLatin1Char('&');
+        text += QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=')
+                + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    url.setQuery(text, QUrl::StrictMode);
+    // The task resumes inside the reply's finished signal, so the reply is let go with
+    // deleteLater.
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(manager().get(requestFor(url)));
+    auto running = finish(reply.get(), std::function<void()>(), true);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<Reply> download(QUrl url, QString target, std::function<void(qint64, qint64)> onProgress)
+{
+    auto file = std::make_shared<QFile>(target);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Reply failed;
+        failed.error = QStringLiteral("cannot write ") + target + QStringLiteral(": ") + file->errorString();
+        co_return failed;
+    }
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(manager().get(requestFor(url)));
+    QNetworkReply *const raw = reply.get();
+    auto writeFailed = std::make_shared<bool>(false);
+    if (onProgress)
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [onProgress](qint64 received, qint64 total) {
+            if (total > 0)
+                onProgress(received, total);
+        });
+    const auto drain = [raw, file, writeFailed] {
+        const QByteArray chunk = raw->readAll();
+        if (!*writeFailed && file->write(chunk) != chunk.size())
+            *writeFailed = true;
+    };
+    auto running = finish(raw, drain, false);
+    Reply result = co_await std::move(running);
+    drain();
+    file->close();
+    const bool complete = result.outcome == Reply::Outcome::answered && result.status == 200 && !*writeFailed;
+    if (*writeFailed && result.error.isEmpty())
+        result.error = QStringLiteral("cannot write ") + target;
+    if (!complete)
+        QFile::remove(target);
+    co_return result;
+}
+
+QString describeFailure(const Reply &reply)
+{
+    switch (reply.outcome) {
+    case Reply::Outcome::connectTimeout: return QStringLiteral("connect time out");
+    case Reply::Outcome::receiveTimeout: return QStringLiteral("receive time out");
+    case Reply::Outcome::failed: return reply.error;
+    case Reply::Outcome::answered: break;
+    }
+    return QStringLiteral("HTTP status %1").arg(reply.status);
+}
+
+} // namespace cloud_transfer
