@@ -241,7 +241,7 @@ TEST_F(PrinterInfoTest, AFirstConnectionOrAModelWithoutPrinterEmptiesThePage)
     auto fill = [&] {
         QPlainTextEdit *box = p.statusBox()->textArea();
         box->setPlainText(QStringLiteral("typed by the operator"));
-        (*const_cast<FormData *>(&p.formValues()))["info.sn"] = "SN1";
+        (*p.formData())["info.sn"] = "SN1"; // what a read leaves in the form
     };
     fill();
     EXPECT_EQ(p.statusText(), "typed by the operator") << "edits replace the page's status text";

@@ -46,6 +46,8 @@ public:
     QString statusText() const { return _statusText; }
     bool reading() const { return _reading; }
     const FormData &formValues() const { return *_formValues; }
+    // The values map the page owns and hands to its form (the form writes into it).
+    const FormDataPtr &formData() const { return _formValues; }
     // The parts shown now (nullptr when the block is not shown).
     Panel *infoPanel() const { return _infoPanel; }
     Panel *statusPanel() const { return _statusPanel; }
