@@ -92,12 +92,12 @@ void LoginBloc::add(LoginEvent event)
                    [this](const LoginUsernameChangeEvent &e) {
                        const Username username = Username::dirty(e.username);
                        emitState(_state.copyWith(
-                           {.username = username, .status = validate(_state.password, username, _state.sqlite)}));
+                           {.username = username, .status = formz::validate(_state.password, username, _state.sqlite)}));
                    },
                    [this](const LoginPasswordChangeEvent &e) {
                        const Password password = Password::dirty(e.password);
                        emitState(_state.copyWith(
-                           {.password = password, .status = validate(password, _state.username, _state.sqlite)}));
+                           {.password = password, .status = formz::validate(password, _state.username, _state.sqlite)}));
                    },
                    [this](const LoginObscurePasswordChangeEvent &e) {
                        emitState(_state.copyWith({.obscurePassword = e.obscure}));
@@ -117,7 +117,7 @@ void LoginBloc::add(LoginEvent event)
                            config.isSqlite = *e.isSqlite;
                        const Sqlite sqlite = Sqlite::dirty(config);
                        emitState(_state.copyWith(
-                           {.sqlite = sqlite, .status = validate(sqlite, _state.username, _state.password)}));
+                           {.sqlite = sqlite, .status = formz::validate(sqlite, _state.username, _state.password)}));
                    },
                    [this](const LoginSubmitEvent &e) {
                        if (!isValidated(_state.status)) {

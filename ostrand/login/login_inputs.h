@@ -85,6 +85,7 @@ template <> inline std::optional<SqliteValidationError> FormInput<DatabaseConfig
     return complete ? std::nullopt : std::optional(SqliteValidationError::empty);
 }
 
+namespace formz {
 // pure when every input is pure; otherwise invalid when any input is invalid; otherwise valid.
 template <class... Inputs> FormzStatus validate(const Inputs &...inputs)
 {
@@ -94,3 +95,4 @@ template <class... Inputs> FormzStatus validate(const Inputs &...inputs)
         return FormzStatus::valid;
     return FormzStatus::invalid;
 }
+} // namespace formz
