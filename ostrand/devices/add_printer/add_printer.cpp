@@ -74,6 +74,9 @@ using Json = nlohmann::ordered_json;
 
 QCoro::Task<void> discard(QCoro::Task<bool> task) { co_await std::move(task); }
 
+// Room for the longest caption of the form ("Flow control :" and its translations).
+constexpr Dim captionWidth = Dim::w(220);
+
 QString jsonText(const Json &object, const char *key)
 {
     const auto it = object.find(key);
@@ -125,6 +128,7 @@ SelectWidget *addSelect(QWidget *parent, QVBoxLayout *layout, const QString &key
     p.items = std::move(items);
     p.value = std::move(value);
     p.label = translate(key);
+    p.labelWidth = captionWidth;
     p.disabled = disabled;
     p.onChange = std::move(onChange);
     auto *select = new SelectWidget(p, parent);
@@ -137,6 +141,7 @@ InputWidget *addInput(QWidget *parent, QVBoxLayout *layout, const QString &key, 
 {
     InputWidgetParams p;
     p.label = translate(key);
+    p.labelWidth = captionWidth;
     p.value = value;
     p.onChanged = std::move(onChanged);
     auto *input = new InputWidget(p, parent);
@@ -299,6 +304,7 @@ void AddPrinter::rebuild()
     if (_state.showModelType) {
         FuzzySearchWidgetParams p;
         p.items = _state.models;
+        p.labelWidth = captionWidth;
         p.onSelect = [this](const QString &model) { setModel(model); };
         _modelPicker = new FuzzySearchWidget(p, form);
         layout->addWidget(_modelPicker);
@@ -350,32 +356,32 @@ void AddPrinter::rebuild()
     emit redrawn();
 }
 
-bool AddPrinter::checksPass(const QList<orm::TbGroup> &groups)
+QString AddPrinter::formProblem() const
 {
     const AddPrinterInfo &info = *_info;
-    QString problem;
-    if (info.groupId <= 0) {
-        problem = QStringLiteral("errorGroupText");
-    } else if (_state.showModelType && info.model.isEmpty() && info.interface != orm::connection_kind::broadcast) {
-        problem = QStringLiteral("errorModelText");
-    } else if (info.interface < 0) {
-        problem = QStringLiteral("errorPortText");
-    } else {
-        const auto group = std::find_if(groups.begin(), groups.end(), [&](const orm::TbGroup &g) { return g.id == info.groupId; });
-        if (group == groups.end())
-            throw std::runtime_error("AddPrinter: the chosen group " + std::to_string(info.groupId) + " no longer exists");
-        if (group->type != info.interface)
-            problem = QStringLiteral("procedure");
-        else if (info.interface == orm::connection_kind::ethernet && (!info.ip || !info.port))
-            problem = QStringLiteral("errorIpPort");
-        else if (info.interface == orm::connection_kind::com &&
-                 (!info.serialNumber || !info.parityCheck || !info.stopBit || !info.control))
-            problem = QStringLiteral("setPortError");
-    }
-    if (problem.isEmpty())
-        return true;
-    ToastService::showToast(translate(problem));
-    return false;
+    if (info.groupId <= 0)
+        return QStringLiteral("errorGroupText");
+    if (_state.showModelType && info.model.isEmpty() && info.interface != orm::connection_kind::broadcast)
+        return QStringLiteral("errorModelText");
+    if (info.interface < 0)
+        return QStringLiteral("errorPortText");
+    return {};
+}
+
+QString AddPrinter::groupProblem(const QList<orm::TbGroup> &groups) const
+{
+    const AddPrinterInfo &info = *_info;
+    const auto group = std::find_if(groups.begin(), groups.end(), [&](const orm::TbGroup &g) { return g.id == info.groupId; });
+    if (group == groups.end())
+        throw std::runtime_error("AddPrinter: the chosen group " + std::to_string(info.groupId) + " no longer exists");
+    if (group->type != info.interface)
+        return QStringLiteral("procedure");
+    if (info.interface == orm::connection_kind::ethernet && (!info.ip || !info.port))
+        return QStringLiteral("errorIpPort");
+    if (info.interface == orm::connection_kind::com &&
+        (!info.serialNumber || !info.parityCheck || !info.stopBit || !info.control))
+        return QStringLiteral("setPortError"); // the baud rate takes part in no check
+    return {};
 }
 
 QCoro::Task<bool> AddPrinter::confirm()
@@ -385,26 +391,34 @@ QCoro::Task<bool> AddPrinter::confirm()
         ToastService::showToast(translate(QStringLiteral("noPermission")));
         co_return false;
     }
-    if (_busy) // a second press while an add runs
+    if (_busy) // a second press while the first one runs
         co_return false;
-    const AddPrinterInfo &info = *_info;
-    if (info.groupId <= 0 ||
-        (_state.showModelType && info.model.isEmpty() && info.interface != orm::connection_kind::broadcast) ||
-        info.interface < 0) {
-        checksPass({});
+    if (const QString problem = formProblem(); !problem.isEmpty()) {
+        ToastService::showToast(translate(problem));
         co_return false;
     }
-    QPointer<AddPrinter> self(this);
-    auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-    auto readGroups = groups.findMany();
-    const QList<orm::TbGroup> rows = co_await std::move(readGroups);
-    if (!self || !checksPass(rows))
-        co_return false;
-
     _busy = true;
-    ToastService::showLoading(translate(QStringLiteral("toastAdding")));
-    bool added = false;
+    QPointer<AddPrinter> self(this);
     const qint64 kind = _info->interface;
+    bool added = false;
+    try {
+        auto groups = orm::DataBaseInfo::prisma()->tbGroup();
+        auto readGroups = groups.findMany();
+        const QList<orm::TbGroup> rows = co_await std::move(readGroups);
+        if (!self)
+            co_return false;
+        if (const QString problem = groupProblem(rows); !problem.isEmpty()) {
+            ToastService::showToast(translate(problem));
+            _busy = false;
+            co_return false;
+        }
+    } catch (...) {
+        if (self)
+            _busy = false;
+        throw; // the group cannot be read or no longer exists: for the error hook
+    }
+
+    ToastService::showLoading(translate(QStringLiteral("toastAdding")));
     try {
         if (kind == orm::connection_kind::usb) {
             auto task = addUsb();

@@ -101,7 +101,9 @@ private:
     void applyGroupDefaults(qint64 groupId);
     void redraw();
     void rebuild();
-    bool checksPass(const QList<orm::TbGroup> &groups);
+    // The translation key of the first failing check, empty when they pass.
+    QString formProblem() const;
+    QString groupProblem(const QList<orm::TbGroup> &groups) const; // raises for a missing group
     QCoro::Task<bool> addUsb();
     QCoro::Task<bool> addByOpen();
     QCoro::Task<bool> identifyAndStore(QString printerId, std::shared_ptr<bool> closed);

@@ -45,6 +45,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     auto *infoLayout = new QVBoxLayout(info);
     InputWidgetParams name;
     name.label = translate(QStringLiteral("user"));
+    name.labelWidth = Dim::w(200);
     name.value = _state.userName;
     name.enabled = !editsSuperAdmin();
     name.onChanged = [this](const QString &text) { _state.userName = text; };
@@ -52,6 +53,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     infoLayout->addWidget(_nameInput);
     InputWidgetParams pwd;
     pwd.label = translate(QStringLiteral("pwd"));
+    pwd.labelWidth = Dim::w(200);
     pwd.obscureText = true;
     pwd.onChanged = [this](const QString &text) { setPassword(text); };
     _passwordInput = new InputWidget(pwd, info);
