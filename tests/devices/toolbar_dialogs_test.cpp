@@ -2,6 +2,7 @@
 // a printer.
 #include "device_list_fixture.h"
 
+#include "devices/add_printer/add_printer.h"
 #include "devices/group/add_group.h"
 #include "devices/model_config/add_printer_without_connect.h"
 
@@ -64,6 +65,51 @@ TEST_F(ToolbarDialogs, TheTestAdministratorOpensTheModelDialog)
     tapToolbar(page.get(), DeviceList::viewDeviceConfigKind);
     auto [dialog, content] = formDialog<AddPrinterWithoutConnect>();
     ASSERT_NE(dialog, nullptr);
+    dialog->close();
+}
+
+} // namespace
+
+namespace {
+
+class AddPrinterDialog : public ToolbarDialogs {};
+
+TEST_F(AddPrinterDialog, OpensForTheGroupOfTheShownTab)
+{
+    open();
+    page->selectTab(2);
+    tapToolbar(page.get(), DeviceList::addKind);
+    auto [dialog, content] = formDialog<AddPrinter>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(content->info().groupId, 4);
+    EXPECT_EQ(content->info().name, "");
+    EXPECT_EQ(content->info().model, "");
+    dialog->close();
+}
+
+TEST_F(AddPrinterDialog, ASuccessfulAddRefreshesTheList)
+{
+    sim.addDevice(simUsb("a", "QL-203"));
+    open();
+    tapToolbar(page.get(), DeviceList::addKind);
+    auto [dialog, content] = formDialog<AddPrinter>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !content->state().groupItem.isEmpty(); }));
+    const int loads = page->finishedLoads();
+    EXPECT_TRUE(testsupport::await(content->confirm(), std::chrono::seconds(30)));
+    reloaded(loads);
+    ASSERT_EQ(table()->deviceRows().size(), 1);
+    EXPECT_EQ(table()->deviceRows()[0].item->deviceRecord.sn, "SN-a");
+}
+
+TEST_F(AddPrinterDialog, WithoutTabsTheDialogGetsNoGroup)
+{
+    login("");
+    open();
+    tapToolbar(page.get(), DeviceList::addKind);
+    auto [dialog, content] = formDialog<AddPrinter>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(content->info().groupId, 0);
     dialog->close();
 }
 

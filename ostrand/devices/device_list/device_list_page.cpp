@@ -12,6 +12,7 @@
 #include "devices/device_list/device_connect.h"
 #include "devices/device_list/device_list_state.h"
 #include "devices/device_list/device_table.h"
+#include "devices/add_printer/add_printer.h"
 #include "devices/draggable_tab_bar.h"
 #include "devices/group/add_group.h"
 #include "devices/model_config/add_printer_without_connect.h"
@@ -224,7 +225,21 @@ QCoro::Task<void> DeviceList::_delPrinter()
 
 void DeviceList::_addPrinter()
 {
-    // Wired to the add-printer dialog once it exists.
+    auto info = std::make_shared<AddPrinterInfo>();
+    // Without tabs there is no group to add to; the dialog then asks for one.
+    const QList<Group> shown = shownGroups();
+    info->groupId = shown.isEmpty() ? 0 : shown.first().id;
+    info->interface = orm::connection_kind::usb;
+    info->baudRate = 0;
+    QPointer<DeviceList> self(this);
+    AddPrinter::show(
+        this, info,
+        [self](const QString &text) {
+            LogUtils::d(text);
+            if (self)
+                spawn(self->_refresh());
+        },
+        [](const AddPrinterInfo &result) { LogUtils::d("data:" + result.toString()); });
 }
 
 void DeviceList::_addPrinterWithoutConnect()
