@@ -78,10 +78,17 @@ public:
 
 // ---- DropDown -------------------------------------------------------------------------
 
+namespace {
+QList<SelItem> databaseItems()
+{
+    return {{translate(QStringLiteral("db_local")), DropDown::kLocal}, {translate(QStringLiteral("db_sql")), DropDown::kSql}};
+}
+} // namespace
+
 DropDown::DropDown(QString value, std::function<void(const QString &)> onChanged, QWidget *parent) : QWidget(parent)
 {
     SelectWidgetParams p;
-    p.items = {{translate(QStringLiteral("db_local")), kLocal}, {translate(QStringLiteral("db_sql")), kSql}};
+    p.items = databaseItems();
     p.value = QVariant(value);
     p.width = kColumnWidth;
     p.labelWidth = 0;
@@ -97,6 +104,13 @@ DropDown::DropDown(QString value, std::function<void(const QString &)> onChanged
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_select);
+}
+
+void DropDown::retranslate()
+{
+    SelectWidgetParams p = _select->params();
+    p.items = databaseItems();
+    _select->setParams(std::move(p));
 }
 
 void DropDown::setValue(const QString &value)
@@ -201,6 +215,12 @@ LoginForm::LoginForm(LoginBloc *bloc, QWidget *parent) : QWidget(parent), _bloc(
     kit::watch(this, [this, rememberText] {
         _connectSet->setText(translate(QStringLiteral("dbConnectSet")));
         rememberText->setText(translate(QStringLiteral("rememberPassword")));
+        for (auto [input, key] : {std::pair{_username, "loginAccountHint"}, std::pair{_password, "loginPasswordHint"}}) {
+            InputWidgetParams p = input->params();
+            p.hintText = translate(QString::fromLatin1(key));
+            input->setParams(std::move(p));
+        }
+        _database->retranslate();
     });
     connect(_bloc, &LoginBloc::stateChanged, this, &LoginForm::render);
     render(_bloc->state());

@@ -32,6 +32,8 @@ public:
 
     DropDown(QString value, std::function<void(const QString &)> onChanged, QWidget *parent = nullptr);
     void setValue(const QString &value);
+    // The labels again in the current language.
+    void retranslate();
     SelectWidget *select() const { return _select; }
 
 private:

@@ -278,4 +278,21 @@ TEST_P(LoginPageTest, SqlChoiceNeedsTheConnectionDialogFilled)
     reopened->reject();
 }
 
+TEST_P(LoginPageTest, TextsFollowTheLanguage)
+{
+    remembered_login::setAutoLoginFlag(false);
+    LoginPage *page = showLoginPage();
+    ASSERT_TRUE(waitStart(page));
+    LoginForm *form = page->form();
+    EXPECT_EQ(form->usernameInput()->field()->placeholderText(), "Please enter the account");
+    ASSERT_TRUE(Localization::instance().setLocale("ja-JP"));
+    pumpEvents(std::chrono::milliseconds(10));
+    EXPECT_EQ(form->usernameInput()->field()->placeholderText(), "アカウントを入力してください");
+    EXPECT_EQ(form->passwordInput()->field()->placeholderText(), "パスワードを入力してください");
+    EXPECT_EQ(form->databaseChoice()->select()->shownLabel(), "ローカルデータベース");
+    EXPECT_EQ(form->connectSetButton()->text(), "データベース接続設定");
+    EXPECT_EQ(form->submitButton()->caption(), "ログイン");
+    ASSERT_TRUE(Localization::instance().setLocale("en-US"));
+}
+
 STORE_INSTANTIATE(LoginPageTest);
