@@ -64,6 +64,20 @@ TEST_P(GroupAdminTest, ListsEveryGroupWhateverTheAccountsGroups)
     EXPECT_TRUE(page->table()->ticked(1));
     page->table()->toggle(1);
     EXPECT_TRUE(page->state().selection.isEmpty());
+
+    // The toolbar's entries, in order: add, edit, delete.
+    ASSERT_EQ(page->toolbar()->entries().size(), 3);
+    page->toolbar()->tap(0);
+    ASSERT_NE(page->itemDialog(), nullptr);
+    auto *item = qobject_cast<GroupItem *>(page->itemDialog()->frame()->params().content);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->group());
+    EXPECT_EQ(item->state().type, 0);
+    EXPECT_TRUE(item->state().name.isEmpty());
+    page->itemDialog()->reject();
+    page->table()->toggle(1);
+    page->toolbar()->tap(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->state().groups.size() == 3; }));
 }
 
 TEST_P(GroupAdminTest, DeleteRefusesAWholeSelectionHoldingTheDefaultUsbGroup)

@@ -68,6 +68,25 @@ TEST_P(UserAdminTest, ListsEveryAccountWithItsRole)
     ASSERT_EQ(page->state().selection.size(), 1);
     EXPECT_EQ(page->state().selection.first().userName, QStringLiteral("clerk"));
     EXPECT_TRUE(page->table()->ticked(2));
+
+    // The toolbar's entries, in order: add, delete, edit.
+    ASSERT_EQ(page->toolbar()->entries().size(), 3);
+    page->toolbar()->tap(2);
+    ASSERT_NE(page->accountDialog(), nullptr);
+    auto *edit = qobject_cast<user::AddUser *>(page->accountDialog()->frame()->params().content);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->account());
+    EXPECT_EQ(edit->account()->userName, QStringLiteral("clerk"));
+    page->accountDialog()->reject();
+    page->toolbar()->tap(0);
+    ASSERT_NE(page->accountDialog(), nullptr);
+    auto *add = qobject_cast<user::AddUser *>(page->accountDialog()->frame()->params().content);
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->account());
+    page->accountDialog()->reject();
+    page->toolbar()->tap(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->state().accounts.size() == 2; }));
+    EXPECT_FALSE(byName(QStringLiteral("clerk")));
 }
 
 TEST_P(UserAdminTest, DeleteIsRefusedForTheSuperAdminTheLoggedInAccountAndWithoutTheRight)
