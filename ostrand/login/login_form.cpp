@@ -36,7 +36,7 @@ const QString kBackground = QStringLiteral("assets/images/login_bg.png");
 
 QString icon(const char *name) { return kit::assetFile(QStringLiteral("assets/icons/%1.svg").arg(QLatin1String(name))); }
 
-OutlineBorder whitePill() { return OutlineBorder{Qt::white, 1, 999}; }
+OutlineBorder whitePill() { return OutlineBorder{Qt::white, 1, 22}; }
 
 InputWidgetParams fieldParams(const QString &hintKey)
 {
@@ -45,12 +45,13 @@ InputWidgetParams fieldParams(const QString &hintKey)
     p.fixedWidth = true;
     p.height = 44;
     p.hintText = translate(hintKey);
-    p.hintColor = QColor::fromRgba(0xB3FFFFFF);
+    p.hintColor = QColor::fromRgba(0xFF7A7A7A);
+    p.filled = true;
+    p.fillColor = QColor::fromRgba(0xF2FFFFFF);
     p.hintSize = 16;
     p.border = whitePill();
     p.enabledBorder = whitePill();
     p.focusedBorder = whitePill();
-    p.cursorColor = Qt::white;
     p.contentPadding = QMargins(12, 0, 12, 0);
     return p;
 }
@@ -297,6 +298,7 @@ WidgetDialog *LoginForm::openDatabaseDialog()
         p.label = translate(QString::fromLatin1(key));
         p.value = value;
         p.obscureText = hidden;
+        p.labelWidth = 170;
         p.width = 360;
         auto *input = new InputWidget(std::move(p), content);
         input->setObjectName(QString::fromLatin1(name));
