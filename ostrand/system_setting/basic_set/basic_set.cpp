@@ -324,8 +324,12 @@ void BasicSet::redrawButtonBar()
 {
     if (!_inner)
         return;
-    if (_buttonBar)
-        delete _buttonBar;
+    if (_buttonBar) {
+        // A press may be what redraws the bar: the old one goes once its events are done.
+        _inner->removeWidget(_buttonBar);
+        _buttonBar->hide();
+        _buttonBar->deleteLater();
+    }
     InsButtonGroupParams params;
     params.insets = {{QStringLiteral("top"), Dim::h(20)}};
     for (InsButton *b : _state->getButtonList())

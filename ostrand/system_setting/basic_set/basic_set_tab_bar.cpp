@@ -30,7 +30,12 @@ BasicSetTabBar::BasicSetTabBar(std::function<void(int)> onTap, QWidget *parent)
 void BasicSetTabBar::setTabs(const QList<BasicSetTab> &tabs, int selected)
 {
     if (tabs != _tabs) {
-        qDeleteAll(_buttons);
+        // A tap may be what redraws the bar: the old buttons go once their events are done.
+        for (InsButton *old : _buttons) {
+            _rowLayout->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
         _buttons.clear();
         _tabs = tabs;
         for (int i = 0; i < _tabs.size(); ++i) {
