@@ -209,6 +209,18 @@ TEST_F(BroadcastTest, SearchListsTheNetworkDevicesAndTheServiceExtras)
     EXPECT_EQ(page->findChild<IpAddressInput *>("gateway")->address(), "192.168.1.1");
     EXPECT_FALSE(page->findChild<QCheckBox *>("dhcp")->isChecked());
     EXPECT_TRUE(page->findChild<QRadioButton *>("netType.1")->isChecked());
+
+    // Edits in the panel go into the selected device; the interface choice is the device's.
+    auto *ip = page->findChild<IpAddressInput *>("ip");
+    ip->field(3)->setText("99");
+    ip->_notifyChange();
+    EXPECT_EQ(state().devicesList().at(0).ip, "192.168.1.99");
+    page->findChild<QCheckBox *>("dhcp")->click();
+    EXPECT_TRUE(state().devicesList().at(0).dhcp);
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    page->findChild<QRadioButton *>("netType.2")->click();
+    EXPECT_EQ(state().devicesList().at(0).netType, 1);
+    EXPECT_TRUE(page->findChild<QRadioButton *>("netType.1")->isChecked());
 }
 
 TEST_F(BroadcastTest, FailedOrUnusableSearchesAreHandled)

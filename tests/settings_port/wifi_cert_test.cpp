@@ -8,12 +8,14 @@
 #include "core/tool/files/openssl.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
+#include "ui_kit/input_widget.h"
 
 #include "fake_file_dialogs.h"
 #include "form/form_fixture.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -417,6 +419,26 @@ TEST_F(WifiCertTest, CloseRunsTheOpenersAction)
     EXPECT_EQ(p.findChild<QWidget *>(QStringLiteral("domain")), nullptr);
     auto &tls = open(1);
     EXPECT_NE(tls.findChild<QWidget *>(QStringLiteral("domain")), nullptr);
+
+    // The download type switches between the PKCS#12 panel and the three PEM rows; typed
+    // paths are kept.
+    auto *path = tls.findChild<InputWidget *>(QStringLiteral("certificatePath"));
+    ASSERT_NE(path, nullptr);
+    path->field()->setText(QStringLiteral("/tmp/a.p12"));
+    emit path->field()->textEdited(path->field()->text());
+    EXPECT_EQ(tls.state().certificatePath, "/tmp/a.p12");
+    tls.setDownloadType(1);
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    const auto shown = [&tls](const char *name) {
+        for (QWidget *w : tls.findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(&tls))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shown("clientKeyPath"));
+    EXPECT_TRUE(shown("rootCAPath"));
+    EXPECT_FALSE(shown("certificatePath"));
+    EXPECT_EQ(tls.state().certificatePath, "/tmp/a.p12");
 }
 
 } // namespace

@@ -295,7 +295,10 @@ PortSet::PortSet(QWidget *parent) : QWidget(parent), _state(new PortSetState(thi
 void PortSet::rebuild()
 {
     if (_content) {
+        // Out of the page at once; deleted once the event that asked for the rebuild (a tap on
+        // one of its buttons) is over.
         _content->hide();
+        _content->setParent(nullptr);
         _content->deleteLater();
     }
     _moduleButtons.clear();

@@ -370,8 +370,12 @@ void WifiSecretCertificate::showBatchResult(const QList<TaskResult> &results)
 
 void WifiSecretCertificate::redraw()
 {
-    if (_content)
+    if (_content) {
+        // Out of the page at once; deleted once the event that asked for the redraw is over.
+        _content->hide();
+        _content->setParent(nullptr);
         _content->deleteLater();
+    }
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
