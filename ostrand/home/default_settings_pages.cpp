@@ -5,6 +5,7 @@
 
 #include "device_tools/help/help_logs.h"
 #include "device_tools/logs/logs.h"
+#include "devices/device_list/device_list_page.h"
 #include "devices/printer_info/printer_info.h"
 #include "devices/user/user.h"
 #include "system_setting/advanced_set/advanced_set.h"
@@ -19,6 +20,8 @@ SettingsPageFactory defaultSettingsPages()
         Q_UNUSED(name);
         using namespace navigation_menu;
         switch (index) {
+        case deviceList:
+            return {new DeviceList(shell), {}};
         case printerInfo:
             return {new PrinterInfo(shell), {}};
         case basicSet: {
@@ -44,7 +47,7 @@ SettingsPageFactory defaultSettingsPages()
         case navigation_menu::user:
             return {new user::User(shell), {}};
         default:
-            // deviceList, functionTest, adminTools, AutoSet: added here as their pages land.
+            // functionTest, adminTools, AutoSet: added here as their pages land.
             return {};
         }
     };

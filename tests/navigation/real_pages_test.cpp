@@ -9,6 +9,7 @@
 #include "databases/app_database.h"
 #include "orm/app_prisma_client.h"
 #include "orm/creat_prisma.h"
+#include "devices/device_list/device_list_page.h"
 #include "devices/printer_info/printer_info.h"
 #include "devices/user/user.h"
 #include "system_setting/advanced_set/advanced_set.h"
@@ -40,6 +41,7 @@ TEST_F(RealPagesTest, EachPageSitsAtItsEntryAndFindsTheSharedHolder)
     real = std::make_unique<SystemParameterNavigation>();
     real->resize(1600, 900);
     real->show();
+    EXPECT_NE(qobject_cast<DeviceList *>(real->page(navigation_menu::deviceList)), nullptr);
     EXPECT_NE(qobject_cast<PrinterInfo *>(real->page(navigation_menu::printerInfo)), nullptr);
     EXPECT_NE(qobject_cast<BasicSetCommon *>(real->page(navigation_menu::basicSet)), nullptr);
     EXPECT_NE(qobject_cast<PortSet *>(real->page(navigation_menu::portSet)), nullptr);
