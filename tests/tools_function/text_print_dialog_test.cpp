@@ -237,6 +237,23 @@ TEST_F(TextPrintDialog, TextTheEncodingCannotHoldIsRefusedWithAMessage)
     EXPECT_EQ(printedBytes(), ptt::printTextTestByEcs(QStringLiteral("abc😀")).toUtf8());
 }
 
+TEST_F(TextPrintDialog, ClosingTheDialogStopsTheStartUpReads)
+{
+    printer(3, 1, "F1");
+    zuno_sim::ScriptRule hold;
+    hold.funcname = "WriteAndReadDataExist";
+    hold.hold = true;
+    const int rule = sim.addRule(hold);
+    open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.ruleHits(rule) == 1; }));
+    delete page;
+    sim.release(rule);
+    testsupport::pumpEvents(std::chrono::milliseconds(200));
+    EXPECT_EQ(sim.requests("WriteAndReadDataExist").size(), 1u) << "no paper type read";
+    EXPECT_EQ(sim.requests("WriteAndReadData_Value_Key").size(), 0u) << "no font read";
+    EXPECT_FALSE(ToastService::loadingShown());
+}
+
 TEST_F(TextPrintDialog, WithoutAPrinterTheFormComesAtOnce)
 {
     open();

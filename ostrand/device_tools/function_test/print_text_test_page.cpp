@@ -176,6 +176,8 @@ QCoro::Task<void> PrintTextTestPage::startupReads(QPointer<PrintTextTestPage> se
     } catch (...) {
         LogUtils::d(QStringLiteral("read Instruction Type fail: ") + error_hooks::describeCurrentException());
     }
+    if (!self)
+        co_return; // the dialog was closed: no further reads
     try {
         const SelItem paper = co_await print_text_test::readValueByBasicParamCmd(printerId, print_text_test::paperTypeParam);
         if (self)
@@ -183,7 +185,7 @@ QCoro::Task<void> PrintTextTestPage::startupReads(QPointer<PrintTextTestPage> se
     } catch (...) {
         LogUtils::d(QStringLiteral("read paper type fail: ") + error_hooks::describeCurrentException());
     }
-    if (HttpApi::batchIdsList.size() <= 1)
+    if (self && HttpApi::batchIdsList.size() <= 1)
         co_await _getFontsList(self, printerId);
 }
 
