@@ -261,37 +261,44 @@ QString GlobalDB::databaseFile() { return AppPaths::inProgramDir(QStringLiteral(
 QCoro::Task<AppDatabase *> GlobalDB::database()
 {
     LogUtils::d(QStringLiteral("---------------"));
-    if (_ready && _db)
-        co_return _db.get();
-    if (!_opening) {
-        _db = std::make_unique<AppDatabase>(databaseFile());
-        _opening = _db->open(AppPaths::assetsDir());
-        ++_generation;
-    }
-    const int generation = _generation;
-    QFuture<AppDatabase::OpenReport> awaited = *_opening;
-    std::exception_ptr failure;
-    AppDatabase::OpenReport report;
-    try {
-        report = co_await std::move(awaited);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // Forget the failed open (once), so that the next call tries again.
-        if (_opening && _generation == generation) {
-            _opening.reset();
-            _db.reset();
+    // A close while the open runs takes that open away: the caller then opens the file again
+    // rather than coming back with no database.
+    for (;;) {
+        if (_ready && _db)
+            co_return _db.get();
+        if (!_opening) {
+            _db = std::make_unique<AppDatabase>(databaseFile());
+            _opening = _db->open(AppPaths::assetsDir());
+            ++_generation;
         }
-        std::rethrow_exception(failure);
+        const int generation = _generation;
+        QFuture<AppDatabase::OpenReport> awaited = *_opening;
+        std::exception_ptr failure;
+        AppDatabase::OpenReport report;
+        try {
+            report = co_await std::move(awaited);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const bool stillCurrent = _opening && _generation == generation && _db;
+        if (failure) {
+            // Forget the failed open (once), so that the next call tries again.
+            if (stillCurrent) {
+                _opening.reset();
+                _db.reset();
+            }
+            std::rethrow_exception(failure);
+        }
+        if (!stillCurrent)
+            continue;
+        if (!_ready) {
+            _ready = true;
+            for (const QString &problem : report.seedProblems)
+                error_hooks::reportAsyncError(problem);
+            LogUtils::d(QStringLiteral("数据库初始化成功"));
+        }
+        co_return _db.get();
     }
-    if (!_ready) {
-        _ready = true;
-        for (const QString &problem : report.seedProblems)
-            error_hooks::reportAsyncError(problem);
-        LogUtils::d(QStringLiteral("数据库初始化成功"));
-    }
-    co_return _db.get();
 }
 
 QCoro::Task<void> GlobalDB::close()

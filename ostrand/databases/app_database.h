@@ -113,7 +113,9 @@ public:
     static GlobalDB &instance();
     // The open database (opened, created and seeded on the first call). Logs "---------------".
     QCoro::Task<AppDatabase *> database();
-    // Closes the database; the next database() opens it again (tests, shutdown).
+    // Closes the database; the next database() opens it again (tests, shutdown). A caller whose
+    // open was still running when the close came gets the reopened database. Pointers handed
+    // out before are not to be used after the close.
     QCoro::Task<void> close();
     // <program>/databases/app.db
     static QString databaseFile();

@@ -157,6 +157,28 @@ TEST_F(OperationLogTest, CallersDuringTheFirstOpenShareIt)
     EXPECT_EQ(rowsOf("tb_fun"), qint64(seedRows(programDir.file("data/app_assets/assets"), "tb_fun")));
 }
 
+TEST_F(OperationLogTest, CallerWaitingBehindACloseGetsTheReopenedDatabase)
+{
+    programDir.copyAssets();
+    orm::User operatorAccount;
+    operatorAccount.userName = "admin";
+    orm::setCurrentUser(operatorAccount);
+    // The first caller, the close and a second caller all wait for the one open; the close
+    // takes the database away before the second caller resumes.
+    auto first = GlobalDB::instance().database();
+    auto closing = GlobalDB::instance().close();
+    auto second = GlobalDB::instance().database();
+    testsupport::await(std::move(first));
+    testsupport::await(std::move(closing));
+    AppDatabase *db = testsupport::await(std::move(second));
+    ASSERT_NE(db, nullptr);
+    LogsEntity line;
+    line.user = "admin";
+    line.content = "after close";
+    testsupport::await(db->logsDao().insertItem(line));
+    EXPECT_EQ(lines().value(0).content, QString("after close"));
+}
+
 TEST_F(OperationLogTest, LinesNameTheOperatorAndTheTime)
 {
     programDir.copyAssets();
