@@ -5,6 +5,9 @@
 #include "system_setting/basic_set/basic_set.h"
 #include "system_setting/basic_set/basic_set_common.h"
 
+#include "devices/draggable_tab_bar.h"
+#include "ui_kit/ins_button.h"
+
 #include "form/form_fixture.h"
 
 #include <QStackedWidget>
@@ -74,6 +77,14 @@ protected:
         return *area;
     }
 
+    // The captions of the tab row, in order.
+    QStringList tabTitles() const
+    {
+        QStringList titles;
+        for (InsButton *tab : area->tabBar()->tabs())
+            titles.append(tab->caption());
+        return titles;
+    }
     BasicSet *page(int index) const { return area->state()->basicSetPages.value(index).data(); }
     static QString valueOf(const BasicSet *page, const char *key)
     {

@@ -30,15 +30,18 @@ TEST_F(BasicSetTest, EnabledBlocksBecomeTabsTitledByTheirLanguageListOrTheFallba
     for (const Case &c : cases) {
         ASSERT_TRUE(Localization::instance().setLocale(QString::fromLatin1(c.locale)));
         BasicSetCommon &common = build();
-        QStringList shown = common.tabBar()->titles();
+        QStringList shown = tabTitles();
         ASSERT_EQ(shown.size(), 3) << c.locale;
         EXPECT_EQ(shown.mid(0, 2), c.titles) << c.locale;
         EXPECT_EQ(shown.at(2), translate(QStringLiteral("basicSetting")) + QStringLiteral("3"));
         EXPECT_EQ(common.state()->pageNumbersOfPages(), (std::vector<int>{0, 1, 3}));
-        QList<int> ids;
-        for (const BasicSetTab &tab : common.state()->validBasicGroup)
+        QList<qint64> ids;
+        for (const Group &tab : common.state()->validBasicGroup) {
             ids.append(tab.id);
-        EXPECT_EQ(ids, (QList<int>{0, 1, 3}));
+            EXPECT_EQ(tab.type, 0);
+            EXPECT_TRUE(tab.items.isEmpty());
+        }
+        EXPECT_EQ(ids, (QList<qint64>{0, 1, 3}));
     }
 }
 
@@ -48,7 +51,7 @@ TEST_F(BasicSetTest, WithoutAModelThereAreNoTabsNoPagesAndNoRead)
     AppPreferences::setAutoReadBasicSetting(true);
     connectDevices({"a"});
     BasicSetCommon &common = build();
-    EXPECT_TRUE(common.tabBar()->titles().isEmpty());
+    EXPECT_TRUE(tabTitles().isEmpty());
     EXPECT_EQ(common.tabBar()->height(), 0);
     EXPECT_TRUE(common.state()->basicSetPages.isEmpty());
     EXPECT_EQ(common.currentPage(), nullptr);
@@ -65,7 +68,7 @@ TEST_F(BasicSetTest, ChoosingATabShowsItsPageAndABlockWithoutItemsGivesAnEmptyFo
     system_config::setBatchPrinterConfig(model);
     BasicSetCommon &common = build();
     EXPECT_EQ(common.currentPage(), page(0));
-    common.tabBar()->buttons().at(2)->click();
+    common.tabBar()->tabs().at(2)->click();
     EXPECT_EQ(common.state()->basicShowIndex, 2);
     ASSERT_EQ(common.currentPage(), page(2));
     EXPECT_EQ(page(2)->basicIndex(), 3);
@@ -165,13 +168,13 @@ TEST_F(BasicSetTest, TheAutomaticReadNeedsThePreferenceOnePrinterAndRunsOncePerB
     EXPECT_EQ(afterFirst, 2);
 
     // Once per page: the same tab again, or the area opened again, reads nothing.
-    common.tabBar()->buttons().at(0)->click();
+    common.tabBar()->tabs().at(0)->click();
     common.state()->triggerCurrentPageAutoRead();
     settle();
     EXPECT_EQ(reads(), afterFirst);
 
     // Another tab reads its own page once.
-    common.tabBar()->buttons().at(1)->click();
+    common.tabBar()->tabs().at(1)->click();
     ASSERT_TRUE(waitUntil([&] { return !ToastService::loadingShown() && reads() == afterFirst + 2; }));
 
     // A batch change (to two printers) allows the reads again, but two connected printers
@@ -182,7 +185,7 @@ TEST_F(BasicSetTest, TheAutomaticReadNeedsThePreferenceOnePrinterAndRunsOncePerB
     settle();
     EXPECT_FALSE(page(0)->state()->_hasAutoRead);
     const int before = reads();
-    common.tabBar()->buttons().at(0)->click();
+    common.tabBar()->tabs().at(0)->click();
     settle();
     EXPECT_EQ(reads(), before);
     EXPECT_FALSE(ToastService::loadingShown());
@@ -218,7 +221,7 @@ TEST_F(BasicSetTest, PagesFollowTheBatchSize)
     EXPECT_EQ(valueOf(first, "p0.speed"), QStringLiteral("3"));
 
     // The navigation reports a batch of one: every page is new and empty, the first tab shows.
-    area->tabBar()->buttons().at(1)->click();
+    area->tabBar()->tabs().at(1)->click();
     QPointer<BasicSet> old(first);
     HttpApi::batchIdsList = {1};
     HttpApi::batchIdsListChanged.add(1);
@@ -240,7 +243,7 @@ TEST_F(BasicSetTest, AModelChosenForViewingReplacesItemsAndTabs)
     system_config::setBatchPrinterConfig(other);
     HttpApi::readPrinterConfigCount.add(QStringLiteral("QL-300"));
     settle();
-    EXPECT_EQ(area->tabBar()->titles(), QStringList{translate(QStringLiteral("basicSetting"))});
+    EXPECT_EQ(tabTitles(), QStringList{translate(QStringLiteral("basicSetting"))});
     ASSERT_EQ(area->state()->basicSetPages.size(), 1);
     ASSERT_NE(page(0)->form(), nullptr);
     EXPECT_TRUE(page(0)->state()->formData->isEmpty());
@@ -259,7 +262,7 @@ TEST_F(BasicSetTest, ALanguageChangeParsesTheLabelsAgainAndKeepsTheValues)
     ASSERT_NE(page(0)->form(), nullptr);
     EXPECT_EQ(page(0)->form()->row(QStringLiteral("p0.speed"))->labelCell()->text(), QStringLiteral("打印速度："));
     EXPECT_EQ(valueOf(page(0), "p0.speed"), QStringLiteral("3"));
-    EXPECT_EQ(area->tabBar()->titles().at(1), QStringLiteral("标签页"));
+    EXPECT_EQ(tabTitles().at(1), QStringLiteral("标签页"));
 }
 
 TEST_F(BasicSetTest, AHighlightedFieldIsFramedForThreeSecondsAndASecondChoiceRestartsIt)

@@ -149,7 +149,7 @@ TEST_F(SearchTest, HiddenParametersAreNotListedAndOneHiddenAfterTheSearchIsNotSc
     area->state()->_performSearch(QStringLiteral("print"));
     EXPECT_EQ(foundLabels(), QStringList{"Print speed"});
 
-    area->tabBar()->buttons().at(2)->click();
+    area->tabBar()->tabs().at(2)->click();
     fieldOf(0, "p0.speed")->hidden = true;
     ToastService::clearRecord();
     area->state()->_jumpToField(area->state()->searchResults.first());

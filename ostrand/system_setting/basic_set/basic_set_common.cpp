@@ -5,6 +5,7 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/draggable_tab_bar.h"
 #include "system_setting/basic_set/basic_set.h"
 #include "ui_kit/app_colors.h"
 #include "ui_kit/design_size.h"
@@ -93,11 +94,11 @@ std::vector<int> BasicSetCommonState::pageNumbersOfPages() const
     return numbers;
 }
 
-QList<BasicSetTab> BasicSetCommonState::getGroup() const
+QList<Group> BasicSetCommonState::getGroup() const
 {
-    QList<BasicSetTab> tabs;
+    QList<Group> tabs;
     for (const int n : basic_set::pageNumbers())
-        tabs.append(BasicSetTab{n, basic_set::pageTitle(n, language), 0});
+        tabs.append(Group{n, basic_set::pageTitle(n, language), 0, {}});
     return tabs;
 }
 
@@ -200,7 +201,7 @@ BasicSetCommon::BasicSetCommon(QWidget *parent) : QWidget(parent)
 {
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
-    _tabBar = new BasicSetTabBar([this](int index) { _state->chooseTab(index); }, this);
+    _tabBar = new DraggableTabBar({}, [this](int index) { _state->chooseTab(index); }, 0, this);
     _stack = new QStackedWidget(this);
     _noPage = new QWidget(_stack);
     _stack->addWidget(_noPage);
@@ -322,7 +323,7 @@ void BasicSetCommon::redraw()
     if (_state->pageNumbersOfPages() != basic_set::pageNumbers())
         _state->initBasicPages();
     _state->validBasicGroup = _state->getGroup();
-    _tabBar->setTabs(_state->validBasicGroup, _state->basicShowIndex);
+    _tabBar->setHost(_state->validBasicGroup, _state->basicShowIndex);
     const int index = _state->basicShowIndex;
     if (index >= 0 && index < _state->basicSetPages.size() && _state->basicSetPages.at(index))
         _stack->setCurrentWidget(_state->basicSetPages.at(index));

@@ -8,7 +8,7 @@
 // (the navigation's HttpApi::batchIdsListChanged), the pages are replaced by new, empty ones
 // and the first tab is shown. Everything runs on the GUI thread.
 #include "core/request/broadcast_stream.h"
-#include "system_setting/basic_set/basic_set_tab_bar.h"
+#include "devices/device_group.h"
 
 #include <QList>
 #include <QMap>
@@ -21,6 +21,7 @@
 
 class BasicSet;
 class BasicSetState;
+class DraggableTabBar;
 class InputWidget;
 class QStackedWidget;
 class QTimer;
@@ -45,7 +46,8 @@ public:
     ~BasicSetCommonState() override;
 
     int basicShowIndex = 0;
-    QList<BasicSetTab> validBasicGroup;
+    // The tabs: id = page number, name = page title, type 0, no rows.
+    QList<Group> validBasicGroup;
     // Page number -> that page (its state is page->state()); refilled by initBasicPages.
     QMap<int, QPointer<BasicSet>> pageKeys;
     QList<QPointer<BasicSet>> basicSetPages;
@@ -60,7 +62,7 @@ public:
     // Replaces the pages by new, empty ones, one per page number in use.
     void initBasicPages();
     // The tabs of the page numbers in use.
-    QList<BasicSetTab> getGroup() const;
+    QList<Group> getGroup() const;
     // A tab was tapped: show it, read it automatically, redraw.
     void chooseTab(int index);
     // The state of the page of a page number, nullptr when there is none.
@@ -96,7 +98,7 @@ public:
     explicit BasicSetCommon(QWidget *parent = nullptr);
 
     BasicSetCommonState *state() const { return _state; }
-    BasicSetTabBar *tabBar() const { return _tabBar; }
+    DraggableTabBar *tabBar() const { return _tabBar; }
     InputWidget *searchInput() const { return _searchInput; }
     QWidget *searchClear() const { return _searchClear; }
     // The result panel shown now, nullptr while the search text is empty.
@@ -116,7 +118,7 @@ private:
     QWidget *_searchClear = nullptr;
     QVBoxLayout *_column;
     QWidget *_resultsPanel = nullptr;
-    BasicSetTabBar *_tabBar;
+    DraggableTabBar *_tabBar;
     QStackedWidget *_stack;
     QWidget *_noPage;
 };
