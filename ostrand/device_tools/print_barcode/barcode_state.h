@@ -22,10 +22,10 @@ struct BarcodeParamClass {
     int barcodeHeight = 80;
 
     struct Changes {
-        std::optional<BarcodeHRIClass> barcodeHRI;
-        std::optional<BarcodeHRIFontClass> barcodeHRIFont;
-        std::optional<int> barcodeWidth;
-        std::optional<int> barcodeHeight;
+        std::optional<BarcodeHRIClass> barcodeHRI = std::nullopt;
+        std::optional<BarcodeHRIFontClass> barcodeHRIFont = std::nullopt;
+        std::optional<int> barcodeWidth = std::nullopt;
+        std::optional<int> barcodeHeight = std::nullopt;
     };
     BarcodeParamClass copyWith(const Changes &changes) const;
     bool operator==(const BarcodeParamClass &) const = default;
@@ -45,11 +45,11 @@ struct PDF417Type {
     PDF417GradeModeType gradeMode{0};
 
     struct Changes {
-        std::optional<PDF417RowColumnType> row;
-        std::optional<PDF417RowColumnType> column;
-        std::optional<PDF417WidthHeightType> width;
-        std::optional<PDF417WidthHeightType> height;
-        std::optional<PDF417GradeModeType> gradeMode;
+        std::optional<PDF417RowColumnType> row = std::nullopt;
+        std::optional<PDF417RowColumnType> column = std::nullopt;
+        std::optional<PDF417WidthHeightType> width = std::nullopt;
+        std::optional<PDF417WidthHeightType> height = std::nullopt;
+        std::optional<PDF417GradeModeType> gradeMode = std::nullopt;
     };
     PDF417Type copyWith(const Changes &changes) const;
     bool operator==(const PDF417Type &) const = default;
@@ -77,15 +77,15 @@ struct BarcodeState : BlocStateWithProgress {
     static BarcodeState initial() { return BarcodeState(); }
 
     struct Changes {
-        std::optional<BarcodeTypeClass> barcodeType;
-        std::optional<BarcodeParamClass> barcodeParam;
-        std::optional<QrCodeType> qrcodeStyle;
-        std::optional<PDF417Type> pdf417type;
-        std::optional<QString> inputData;
-        std::optional<BarcodeAlignType> alignType;
-        std::optional<int> leftPadding;
-        std::optional<PaperOption> paperDotWidth;
-        std::optional<int> validationRejectionCount;
+        std::optional<BarcodeTypeClass> barcodeType = std::nullopt;
+        std::optional<BarcodeParamClass> barcodeParam = std::nullopt;
+        std::optional<QrCodeType> qrcodeStyle = std::nullopt;
+        std::optional<PDF417Type> pdf417type = std::nullopt;
+        std::optional<QString> inputData = std::nullopt;
+        std::optional<BarcodeAlignType> alignType = std::nullopt;
+        std::optional<int> leftPadding = std::nullopt;
+        std::optional<PaperOption> paperDotWidth = std::nullopt;
+        std::optional<int> validationRejectionCount = std::nullopt;
     };
     BarcodeState copyWith(const Changes &changes) const;
 
