@@ -2,6 +2,7 @@
 // choosing a result does.
 #include "basic_set_fixture.h"
 
+#include "core/tool/config/data_converter.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/form/dynamic_form_screen.h"
 #include "ui_kit/input_widget.h"
@@ -196,6 +197,27 @@ TEST_F(SearchTest, ManyMatchesAreAllListedInAPanelOfLimitedHeight)
     // The row of a far field is scrolled into view.
     area->state()->_jumpToField(area->state()->searchResults.last());
     ASSERT_TRUE(waitUntil([&] { return page(0)->scrollArea()->verticalScrollBar()->value() > 0; }));
+}
+
+// The shipped sample model: its enabled blocks become the tabs, and the parameters its
+// bindings hide at first (the buzzer details, the paper offsets) are not found.
+TEST_F(SearchTest, TheSampleModelsPagesAreTabbedAndSearchedAsShown)
+{
+    programDir.copySampleConfigs();
+    DataConverter::instance().resetForTesting();
+    system_config::initSystemConfig();
+    system_config::setBatchPrinterConfig(system_config::findModelEntry(system_config::systemConfig(), "QL-203"));
+    ASSERT_TRUE(system_config::batchPrinterConfig().has_value());
+    build();
+    EXPECT_EQ(tabTitles(), (QStringList{"Basic settings", "Label settings", "System settings"}));
+    area->state()->_performSearch(QStringLiteral("buzzer"));
+    EXPECT_EQ(foundLabels(), QStringList{"Buzzer"});
+    area->state()->_performSearch(QStringLiteral("offset"));
+    EXPECT_EQ(foundLabels(), QStringList{"Left offset"});
+    ASSERT_EQ(area->state()->searchResults.size(), 1);
+    EXPECT_EQ(area->state()->searchResults.first().pageTitle, QStringLiteral("Label settings"));
+    DataConverter::instance().resetForTesting();
+    system_config::setSystemConfig(Json::object());
 }
 
 } // namespace
