@@ -456,6 +456,23 @@ TEST_F(FormRead, AReadWithNoPrinterLeftOnlyClosesTheOverlay)
     EXPECT_EQ(sim.requestCount(), 0u);
 }
 
+TEST_F(FormRead, AFormClosedDuringTheReadStillClosesTheOverlay)
+{
+    form(Json::array({speedItem()}));
+    connectOne();
+    zuno_sim::ScriptRule hold;
+    hold.funcname = "WriteAndReadData_Value_Key";
+    hold.hold = true;
+    const int rule = sim.addRule(hold);
+    ToastService::showLoading("reading");
+    auto reading = state->readData();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.ruleHits(rule) > 0; }, std::chrono::seconds(5)));
+    state.reset();
+    sim.release(rule);
+    await(std::move(reading));
+    EXPECT_FALSE(ToastService::loadingShown());
+}
+
 TEST_F(FormRead, PasswordsNeverReachTheLog)
 {
     Json password = valueItem("pass", "Password", 1, "wifi_password");

@@ -73,11 +73,14 @@ void DynamicFormScreenState::updateLimits(const FormFieldPtr &f, std::optional<i
 
 QCoro::Task<void> DynamicFormScreenState::readData(bool oneField, QString key)
 {
+    // A form closed while the read runs ends the read; the overlay its page showed still closes.
     QPointer<DynamicFormScreenState> self(this);
     try {
         co_await reconnect::reconnect1();
-        if (!self)
+        if (!self) {
+            ToastService::closeLoading();
             co_return;
+        }
         if (HttpApi::batchIdsList.isEmpty()) {
             LogUtils::d(QStringLiteral("重连1batchIdsList是空的"));
             ToastService::closeLoading();
@@ -88,8 +91,10 @@ QCoro::Task<void> DynamicFormScreenState::readData(bool oneField, QString key)
         LogUtils::d(QStringLiteral("---- clear catch start ----"));
         co_await promise::getReadData(printerId, 1);
         LogUtils::d(QStringLiteral("---- clear catch end ----"));
-        if (!self)
+        if (!self) {
+            ToastService::closeLoading();
             co_return;
+        }
 
         QList<int> toRead;
         for (int i = 0; i < _fields.size(); ++i) {
@@ -111,8 +116,10 @@ QCoro::Task<void> DynamicFormScreenState::readData(bool oneField, QString key)
         if (needsDpi) {
             const QString dpiText = co_await system_menu::readDpiByConfig(printerId);
             dpi = form_units::knownDpi(dpiText);
-            if (!self)
+            if (!self) {
+                ToastService::closeLoading();
                 co_return;
+            }
         }
 
         QList<InfoItem> failures;
@@ -125,8 +132,10 @@ QCoro::Task<void> DynamicFormScreenState::readData(bool oneField, QString key)
             const FormEntry entry{std::nullopt, f->key, f->source, 0};
             const dynamic_form::Result result =
                 co_await makeFormItemTask(printerId, entry, dynamic_form::FormTaskType::read, i == 0 ? 1 : 0);
-            if (!self)
+            if (!self) {
+                ToastService::closeLoading();
                 co_return;
+            }
 
             QString data = result.data;
             const bool converts = form_units::convertsMillimetres(f->source);

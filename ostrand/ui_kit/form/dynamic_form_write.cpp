@@ -201,8 +201,10 @@ QCoro::Task<QList<FormPrinterTaskResult>> DynamicFormScreenState::writeData(Form
             return broken;
         };
         results = co_await asyncTask::asyncTaskCompleter1(tasks, task, fallback);
-        if (!self)
+        if (!self) {
+            ToastService::closeLoading();
             co_return results;
+        }
         recordAccepted(list, results);
 
         QList<InfoGroupItem> groups;
