@@ -124,10 +124,9 @@ TEST_F(Connect, OpenOutcomesEndAsMessagesOfOneResultDialog)
 {
     const auto rows = usbDevices({{"a", "QL-203"}, {"b", "QL-203"}, {"c", "QL-203"}});
     programDir.write("config/snList.txt", "OTHER\nSN-c\n");
-    rule("PrinterOpen", nullptr, [](zuno_sim::ScriptRule &r) {
-        r.code = 715;
-        r.times = 1;
-    });
+    // Device a is open at the service already: its open answers 715 with that printer id.
+    const promise::Reply earlier = await(promise::printerOpen(rows[0].toJson()));
+    ASSERT_TRUE(earlier && (*earlier)["code"] == 0);
     open();
     sim.setPresent("b", false);
     connectTicked({rows[0].id, rows[1].id, rows[2].id});
@@ -141,7 +140,13 @@ TEST_F(Connect, OpenOutcomesEndAsMessagesOfOneResultDialog)
     EXPECT_TRUE(labels.contains("printer c=" + t("noFirmwareUpdate"))) << labels.join("; ").toStdString();
     EXPECT_TRUE(HttpApi::connectIdsList.contains(rows[2].id)) << "the notice does not stop the connect";
     EXPECT_FALSE(HttpApi::connectIdsList.contains(rows[1].id));
-    EXPECT_EQ(HttpApi::connectIdsList.size(), 2) << "715 (already open) commits like 0";
+    EXPECT_EQ(HttpApi::connectIdsList.size(), 2);
+    EXPECT_TRUE(HttpApi::connectIdsList.contains(rows[0].id)) << "715 (already open) commits like 0";
+    EXPECT_EQ(HttpApi::printerIdMap.value(rows[0].id).toStdString(), *sim.printerId("a"));
+    int alreadyOpen = 0;
+    for (const auto &r : sim.requests("PrinterOpen"))
+        alreadyOpen += r.code == 715;
+    EXPECT_EQ(alreadyOpen, 1);
 
     closeDialogs();
     EXPECT_TRUE(device_list::dialogTextList.isEmpty()) << "closing the dialog empties the messages";
@@ -162,6 +167,21 @@ TEST_F(Connect, AServiceThatDoesNotAnswerLeavesTheDeviceUnconnected)
     EXPECT_EQ(items[0].message, t("openService"));
     EXPECT_TRUE(HttpApi::connectIdsList.isEmpty());
     EXPECT_FALSE(ToastService::loadingShown());
+}
+
+TEST_F(Connect, AnAcceptedOpenWithoutAPrinterIdIsAFailure)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}});
+    open();
+    rule("PrinterOpen", "a", [](zuno_sim::ScriptRule &r) { r.code = 0; });
+    connectTicked({rows[0].id});
+    const auto items = dialogItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].label, "");
+    EXPECT_TRUE(items[0].message.contains("printer id")) << items[0].message.toStdString();
+    EXPECT_TRUE(HttpApi::connectIdsList.isEmpty());
+    EXPECT_TRUE(HttpApi::printerIdMap.isEmpty());
+    EXPECT_TRUE(HttpApi::pendingPrinterIdMap.isEmpty());
 }
 
 TEST_F(Connect, AFailedStatusReadStillConnects)

@@ -102,6 +102,10 @@ QCoro::Task<void> openAsyncTask(ItemPtr row)
             dialogTextList.append({name, error_text::errorCode(code)});
         } else {
             printerId = jsonText(*reply, "printerid");
+            // An accepted open must name the printer: every later request is addressed by it.
+            if (printerId.isEmpty())
+                throw std::runtime_error("PrinterOpen answered code " + std::to_string(replyCode(*reply))
+                                         + " without a printer id");
             accepted = true;
             HttpApi::pendingPrinterIdMap.insert(deviceId, printerId);
             co_await promise::setDelayTime(printerId);

@@ -117,7 +117,10 @@ DeviceList::DeviceList(QWidget *parent) : QWidget(parent), _toolbarItems(toolbar
     };
     _table = new device_list::GroupAbleDataTable(std::move(callbacks), this);
     page->addWidget(_table, 1);
-    kit::watch(this, [this] { _table->setFixedHeight(int(0.7 * DesignSize::windowSize().height())); });
+    kit::watch(this, [this] {
+        _table->setFixedHeight(int(0.7 * DesignSize::windowSize().height()));
+        redraw();
+    });
 
     _connectTimer = new QTimer(this);
     _connectTimer->setSingleShot(true);

@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -31,15 +33,55 @@ QLabel *cellLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// At most two lines: the text is cut with an ellipsis to what two lines of the cell can hold.
-void limitToTwoLines(QLabel *label, const QString &text, int width)
-{
-    const QFontMetrics metrics(label->font());
-    const int room = std::max(1, width) * 2 - metrics.averageCharWidth() * 2;
-    label->setText(metrics.elidedText(text, Qt::ElideRight, room));
-    label->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
-    label->setToolTip(text);
-}
+// A centred text of at most two lines; what does not fit ends with an ellipsis. text() keeps
+// the whole text.
+class TwoLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {QLabel::sizeHint().width(), std::min(QLabel::sizeHint().height(), metrics.lineSpacing() * 2 + 2)};
+    }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).lineSpacing()}; }
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics metrics(font());
+        const QStringList lines = twoLines(text(), font(), std::max(1, width()));
+        const int top = (height() - metrics.lineSpacing() * int(lines.size())) / 2;
+        for (int i = 0; i < lines.size(); ++i)
+            painter.drawText(QRect(0, top + i * metrics.lineSpacing(), width(), metrics.lineSpacing()),
+                             Qt::AlignHCenter | Qt::AlignVCenter, lines[i]);
+    }
+
+private:
+    static QStringList twoLines(const QString &text, const QFont &font, int width)
+    {
+        const QFontMetrics metrics(font);
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QStringList lines;
+        while (lines.size() < 2) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (lines.size() == 1) {
+                lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            } else {
+                lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+            }
+        }
+        layout.endLayout();
+        return lines;
+    }
+};
 
 } // namespace
 
@@ -164,7 +206,6 @@ void GroupAbleDataTable::rebuild()
     _bodyLayout = new QVBoxLayout(_body);
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     _bodyLayout->setSpacing(0);
-    const int cellWidth = std::max(1, width() / columnCount);
 
     for (const Group &group : _groups) {
         QList<QWidget *> title;
@@ -188,8 +229,8 @@ void GroupAbleDataTable::rebuild()
             shown.box = new QCheckBox(statusCell);
             shown.box->setChecked(_selectedIds.contains(device.id));
             statusLayout->addWidget(shown.box);
-            auto *status = cellLabel(QString(), statusCell);
-            limitToTwoLines(status, translate(statusText(*item)), cellWidth - 40);
+            auto *status = new TwoLineLabel(translate(statusText(*item)), statusCell);
+            AppTextStyle::setColorStyle().applyTo(status);
             if (item->status != 1)
                 AppTextStyle::setDescStyle().applyTo(status);
             statusLayout->addWidget(status, 1);
