@@ -9,6 +9,13 @@ namespace {
 
 using namespace updatetest;
 
+// The operation log opened by the tests is closed before the program's statics go.
+class CloseOperationLog : public ::testing::Environment {
+public:
+    void TearDown() override { testsupport::await(GlobalDB::instance().close()); }
+};
+const auto *const closeOperationLog = ::testing::AddGlobalTestEnvironment(new CloseOperationLog);
+
 class ProgressTest : public UpdateTest {
 protected:
     // One selected device with the given progress steps; a test of several cases gives each
@@ -102,6 +109,8 @@ TEST_F(ProgressTest, ErrorCodesAndMissingRepliesEndTheRow)
         EXPECT_TRUE(ToastService::toasts().contains(c.toast)) << ToastService::toasts().join(" | ").toStdString();
         EXPECT_FALSE(toasted("downSuccess"));
         EXPECT_TRUE(history.last().finished);
+        if (c.serviceFails)
+            EXPECT_TRUE(testsupport::waitUntil([] { return operationLog().contains(translate("downFailed")); }));
         const std::size_t polls = sim.requests("GetProcess").size();
         testsupport::pumpEvents(std::chrono::milliseconds(60));
         EXPECT_EQ(sim.requests("GetProcess").size(), polls) << "the row's timer stopped";

@@ -8,6 +8,8 @@
 #include "core/tool/files/file.h"
 #include "core/tool/localization.h"
 #include "core/tool/toast_service.h"
+#include "databases/app_database.h"
+#include "orm/current_user.h"
 #include "ui_kit/design_size.h"
 
 #include "device/device_fixture.h"
@@ -50,9 +52,18 @@ protected:
         dialogs = std::make_shared<testsupport::FakeFileDialogs>();
         file::setFileDialogs(dialogs);
         ToastService::clearRecord();
+        orm::User user;
+        user.userName = QStringLiteral("technician");
+        orm::setCurrentUser(user);
     }
     void TearDown() override
     {
+        // Operation-log lines are written without being awaited: let their open and inserts end
+        // before the log is closed.
+        testsupport::await(GlobalDB::instance().database());
+        testsupport::pumpEvents(std::chrono::milliseconds(50));
+        testsupport::await(GlobalDB::instance().close());
+        orm::clearCurrentUser();
         file::setFileDialogs(nullptr);
         system_config::setBatchPrinterConfig(std::nullopt);
         ToastService::clearRecord();
@@ -74,6 +85,16 @@ protected:
     QString sourceFile(const QString &name, const QByteArray &content = QByteArrayLiteral("firmware bytes"))
     {
         return programDir.write(QStringLiteral("source/") + name, content);
+    }
+
+    // The contents of the operation log's rows.
+    static QStringList operationLog()
+    {
+        AppDatabase *db = testsupport::await(GlobalDB::instance().database());
+        QStringList contents;
+        for (const LogsEntity &row : testsupport::await(db->logsDao().findAll()))
+            contents << row.content;
+        return contents;
     }
 
     static bool toasted(const char *key) { return ToastService::toasts().contains(translate(QString::fromLatin1(key))); }

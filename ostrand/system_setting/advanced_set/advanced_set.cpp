@@ -5,6 +5,8 @@
 #include "system_setting/advanced_set/advanced_set_bloc.h"
 #include "system_setting/advanced_set/cloud_firmware_view.h"
 #include "system_setting/advanced_set/progress_dialog.h"
+#include "system_setting/advanced_set/web_batch_dialog.h"
+#include "system_setting/advanced_set/web_file_panel.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/panel.h"
@@ -67,11 +69,19 @@ AdvancedSet::AdvancedSet(QWidget *parent) : QWidget(parent), _bloc(new AdvancedS
     connect(_bloc, &AdvancedSetBloc::stateChanged, this, &AdvancedSet::redraw);
     connect(_bloc, &AdvancedSetBloc::progressDialogRequested, this,
             [this] { _progressDialog = progress_dialog::open(_bloc, this); });
+    connect(_bloc, &AdvancedSetBloc::webDialogRequested, this,
+            [this] { _webDialog = web_batch_dialog::open(_bloc, this); });
     redraw();
 }
 
 QWidget *AdvancedSet::buildPanel(const update_kinds::UpdatePanel &panel)
 {
+    if (panel.kind == Kind::webFile) {
+        _web = new WebFilePanel(_bloc);
+        auto *box = new Panel(translate(panel.titleKey), _web);
+        _parts.insert(panel.kind, Parts{box, _web->field(), _web->chooseButton(), _web->downButton()});
+        return box;
+    }
     auto *content = new QWidget;
     auto *rows = new QVBoxLayout(content);
     auto *row = new QHBoxLayout;
@@ -131,6 +141,8 @@ void AdvancedSet::redraw()
 {
     const AdvancedSetState &state = _bloc->state();
     for (auto it = _parts.cbegin(); it != _parts.cend(); ++it) {
+        if (it.key() == Kind::webFile)
+            continue; // the web panel draws itself
         const QString path = pathOf(state, it.key());
         if (auto *drop = qobject_cast<InputDragWidget *>(it->path)) {
             drop->setValue(path);
@@ -145,3 +157,4 @@ void AdvancedSet::redraw()
 }
 
 WidgetDialog *AdvancedSet::progressDialog() const { return _progressDialog.data(); }
+WidgetDialog *AdvancedSet::webDialog() const { return _webDialog.data(); }

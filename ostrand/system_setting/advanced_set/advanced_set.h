@@ -12,6 +12,7 @@
 class AdvancedSetBloc;
 class InsButton;
 class QLabel;
+class WebFilePanel;
 class WidgetDialog;
 
 class AdvancedSet : public QWidget {
@@ -32,6 +33,10 @@ public:
     QLabel *versionLabel() const { return _version; }
     // The progress dialog opened last, while it is open.
     WidgetDialog *progressDialog() const;
+    // The web-file batch dialog, while it is open.
+    WidgetDialog *webDialog() const;
+    // The content of the web-file panel (nullptr when the model offers none).
+    WebFilePanel *webPanel() const { return _web; }
 
 private:
     struct Parts {
@@ -49,4 +54,6 @@ private:
     InsButton *_query = nullptr;
     QLabel *_version = nullptr;
     QPointer<WidgetDialog> _progressDialog;
+    QPointer<WidgetDialog> _webDialog;
+    WebFilePanel *_web = nullptr;
 };
