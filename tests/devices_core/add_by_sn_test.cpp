@@ -200,6 +200,21 @@ TEST_F(AddBySn, RefusedOpensAreNamedByTheDisplaySerialNumber)
     EXPECT_TRUE(storedDevices().isEmpty());
 }
 
+TEST_F(AddBySn, AnAcceptedOpenWithoutAPrinterIdEndsAsAMessage)
+{
+    sim.addDevice(simUsb("a", "QL-203"));
+    zuno_sim::ScriptRule rule;
+    rule.funcname = "PrinterOpen";
+    rule.code = 0;
+    sim.addRule(rule);
+    const auto result = run(false, usbInfo());
+    ASSERT_EQ(result.messages.size(), 1);
+    EXPECT_EQ(result.messages[0].label, "SN-a");
+    EXPECT_TRUE(result.sns.isEmpty());
+    EXPECT_TRUE(sim.requests("WriteAndReadData_Value_Key").empty()) << "nothing is read from an unnamed printer";
+    EXPECT_TRUE(storedDevices().isEmpty());
+}
+
 TEST_F(AddBySn, AnUnconfiguredModelIsNotStored)
 {
     sim.addDevice(simUsb("a", "ZX-9"));

@@ -258,6 +258,9 @@ QCoro::Task<InfoItemShowModelType> addPrinterBySn(bool showModelType, AddPrinter
             co_return result;
         }
         printerId = jsonText(reply->value("printerid", Json()));
+        // An accepted open must name the printer: the reads and the close are addressed by it.
+        if (printerId.isEmpty())
+            throw std::runtime_error("PrinterOpen answered without a printer id");
         open = true;
         result = co_await identifyAndStore(showModelType, info, sn, name, multi, printerId);
         co_return result;
