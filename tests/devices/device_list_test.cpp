@@ -268,3 +268,22 @@ TEST_F(DeviceListPage, AFailedLoadKeepsWhatIsShown)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceListPage, ATabIndexAReloadLeftBehindShowsTheFirstTab)
+{
+    storedUsb(simUsb("a", "QL-203"), "a");
+    open();
+    page->selectTab(2);
+    login("1");
+    const int loads = page->finishedLoads();
+    HttpApi::announceBatchSize();
+    reloaded(loads);
+    ASSERT_EQ(page->tabs().size(), 1);
+    EXPECT_EQ(table()->titleRows(), QStringList{t("defaultGroupName")});
+    EXPECT_EQ(table()->deviceRows().size(), 1);
+    EXPECT_EQ(page->tabBar()->selectedIndex(), 0);
+}
+
+} // namespace
