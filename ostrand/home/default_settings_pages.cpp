@@ -3,6 +3,8 @@
 #include "home/settings_pages.h"
 #include "home/system_parameter_navigation.h"
 
+#include "device_tools/admin_tools/tools.h"
+#include "device_tools/function_test/function_test.h"
 #include "device_tools/help/help_logs.h"
 #include "device_tools/logs/logs.h"
 #include "devices/device_list/device_list_page.h"
@@ -38,6 +40,10 @@ SettingsPageFactory defaultSettingsPages()
                             page->state()->triggerAutoReadForCurrentModule();
                     }};
         }
+        case functionTest:
+            return {new FunctionTest(shell), {}};
+        case adminTools:
+            return {new Tools(shell), {}};
         case advancedSet:
             return {new AdvancedSet(shell), {}};
         case logs:
@@ -47,7 +53,7 @@ SettingsPageFactory defaultSettingsPages()
         case navigation_menu::user:
             return {new user::User(shell), {}};
         default:
-            // functionTest, adminTools, AutoSet: added here as their pages land.
+            // AutoSet: added here when its page lands.
             return {};
         }
     };

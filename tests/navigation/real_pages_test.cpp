@@ -4,6 +4,8 @@
 
 #include "form/form_fixture.h"
 
+#include "device_tools/admin_tools/tools.h"
+#include "device_tools/function_test/function_test.h"
 #include "device_tools/help/help_logs.h"
 #include "device_tools/logs/logs.h"
 #include "databases/app_database.h"
@@ -45,6 +47,8 @@ TEST_F(RealPagesTest, EachPageSitsAtItsEntryAndFindsTheSharedHolder)
     EXPECT_NE(qobject_cast<PrinterInfo *>(real->page(navigation_menu::printerInfo)), nullptr);
     EXPECT_NE(qobject_cast<BasicSetCommon *>(real->page(navigation_menu::basicSet)), nullptr);
     EXPECT_NE(qobject_cast<PortSet *>(real->page(navigation_menu::portSet)), nullptr);
+    EXPECT_NE(qobject_cast<FunctionTest *>(real->page(navigation_menu::functionTest)), nullptr);
+    EXPECT_NE(qobject_cast<Tools *>(real->page(navigation_menu::adminTools)), nullptr);
     EXPECT_NE(qobject_cast<AdvancedSet *>(real->page(navigation_menu::advancedSet)), nullptr);
     EXPECT_NE(qobject_cast<Logs *>(real->page(navigation_menu::logs)), nullptr);
     EXPECT_NE(qobject_cast<HelpLogs *>(real->page(navigation_menu::help)), nullptr);
