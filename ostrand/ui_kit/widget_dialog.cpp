@@ -141,10 +141,47 @@ void WidgetDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void WidgetDialog::setDismissOnOutsideTap(bool on)
+{
+    _dismissOutside = on;
+    if (isVisible())
+        place();
+}
+
+void WidgetDialog::place()
+{
+    QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!_dismissOutside || !window) {
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        setStyleSheet(QString());
+        centreOver(this, parentWidget());
+        return;
+    }
+    // The barrier: the dialog takes the whole window, the frame stays at its own size.
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    layout()->setAlignment(_frame, Qt::AlignCenter);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setObjectName(QStringLiteral("widgetDialogBarrier"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#widgetDialogBarrier { background: rgba(0, 0, 0, 0.54); }"));
+    setGeometry(window->geometry());
+}
+
 void WidgetDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centreOver(this, parentWidget());
+    place();
+}
+
+void WidgetDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (_dismissOutside && !_frame->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
 }
 
 AlertToast::AlertToast(QWidget *content, std::function<void()> onClosed, QWidget *parent)

@@ -59,13 +59,20 @@ public:
     WidgetDialogFrame *frame() const { return _frame; }
     // Shows the dialog modally and returns at once; it deletes itself once it has closed.
     void present();
+    // Whether a tap outside the frame closes the dialog (off unless the page asks for it). When
+    // on, the dialog covers its window with a dimmed barrier and the frame sits in its middle.
+    void setDismissOnOutsideTap(bool on);
+    bool dismissOnOutsideTap() const { return _dismissOutside; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void place();
     WidgetDialogFrame *_frame;
+    bool _dismissOutside = false;
 };
 
 // The result dialog: content fitted to its height and one text button "close". Pressing it

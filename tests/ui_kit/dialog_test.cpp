@@ -42,6 +42,26 @@ TEST_F(DialogTest, CloseIconClosesTheDialogWhenNoCallbackIsGiven)
     EXPECT_TRUE(testsupport::waitUntil([&] { return deletedLater(dialog.data()); })) << "the dialog is deleted once closed";
 }
 
+TEST_F(DialogTest, ATapOutsideClosesOnlyADialogThatAsksForIt)
+{
+    for (const bool dismiss : {false, true}) {
+        QPointer<WidgetDialog> dialog = new WidgetDialog(params(false), window());
+        dialog->setDismissOnOutsideTap(dismiss);
+        dialog->present();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->isVisible(); }));
+        // A tap on the frame never closes it.
+        QTest::mouseClick(dialog->frame(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(dialog->isVisible()) << dismiss;
+        // A tap beside the frame: on the barrier when there is one, else outside the dialog.
+        const QPoint beside = dialog->frame()->geometry().topLeft() - QPoint(3, 3);
+        if (dismiss)
+            EXPECT_EQ(dialog->geometry(), window()->window()->geometry());
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, beside);
+        EXPECT_EQ(dialog->isVisible(), !dismiss) << dismiss;
+        delete dialog.data();
+    }
+}
+
 TEST_F(DialogTest, CloseCallbackReplacesClosing)
 {
     int calls = 0;

@@ -1,6 +1,7 @@
 #include "core/router/app_main.h"
 
 #include "core/router/app_shell.h"
+#include "core/router/screens.h"
 #include "core/tool/app_preferences.h"
 #include "core/tool/config/system_config.h"
 #include "core/tool/error_hooks.h"
@@ -58,7 +59,8 @@ QCoro::Task<void> main(engine::Engine *engine)
     error_hooks::install();
     // 9. Auto-login on (started, not awaited).
     AppPreferences::setAutoLogin();
-    // 10. The shell.
+    // 10. The shell, with the screens of its routes.
+    screens::registerRoutes();
     auto *root = new App(startLanguage);
     g_root = root;
     startup_services::connectShell(engine, root);
