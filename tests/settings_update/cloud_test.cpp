@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -104,6 +105,10 @@ TEST(CloudFileName, LastPartOfTheAddressOrTheFallbackWithUnsafeCharactersReplace
         {"https://h/get?name=a:b.bin", "x.bin", "get_name=a_b.bin"},
         {"https://h/files/download", "A:B?.bin", "A_B_.bin"},
         {"https://h/f/a*b<c>d|e\".bin", "x.bin", "a_b_c_d_e_.bin"},
+        // Never the cache folder or its parent, never a folder from the device's text.
+        {"https://h/files/..", "MC-1.bin", "MC-1.bin"},
+        {"https://h/files/.", "MC-1.bin", "MC-1.bin"},
+        {"https://h/files/download", "../MC.bin", ".._MC.bin"},
     };
     for (const auto &[address, fallback, expected] : cases)
         EXPECT_EQ(cloud_firmware_dialog::firmwareFileName(address, fallback), expected) << address.toStdString();
@@ -443,6 +448,82 @@ TEST_F(CloudFirmwareTest, PageCloudButtonGoesThroughTheRealDialog)
     EXPECT_TRUE(sim.requests("FileDownLoad").empty());
     EXPECT_TRUE(QFile::exists(QDir(CacheUtils::cachePath).filePath("fw.bin")));
     EXPECT_FALSE(page.bloc()->state().busy);
+}
+
+TEST_F(CloudFirmwareTest, ACloudThatStopsAnsweringTimesOut)
+{
+    // The receive time-out is 30 s (shortened here like every wait); the look-up answers later.
+    zuno_sim::CloudRule slow;
+    slow.delay = std::chrono::milliseconds(2000);
+    slow.body = R"({"code":200})";
+    cloud.addRule(slow);
+    CloudFirmwareDialog dialog("QL-203", url(kByType));
+    testsupport::await(dialog.handleDownloadAndUpgrade());
+    EXPECT_EQ(ToastService::toasts(), QStringList{translate("downloadException") + ": receive time out"});
+    EXPECT_FALSE(dialog.isDownloading());
+}
+
+// HTTPS with a certificate authority made here: the firmware comes only from a server whose
+// certificate the client trusts.
+TEST_F(CloudFirmwareTest, FirmwareComesOverHttpsOnlyFromATrustedServer)
+{
+    const QString d = programDir.file("tls");
+    QDir().mkpath(d);
+    programDir.write("tls/san.cnf", "subjectAltName=IP:127.0.0.1\n");
+    const auto openssl = [](const QStringList &args) {
+        QProcess p;
+        p.start("openssl", args);
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/ca.key", "-out",
+                         d + "/ca.crt", "-subj", "/CN=Update Test CA", "-days", "2"}));
+    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/server.key", "-out",
+                         d + "/server.csr", "-subj", "/CN=127.0.0.1"}));
+    ASSERT_TRUE(openssl({"x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.crt", "-CAkey", d + "/ca.key",
+                         "-CAcreateserial", "-out", d + "/server.crt", "-days", "2", "-extfile", d + "/san.cnf"}));
+    zuno_sim::CloudOptions options;
+    options.certFile = (d + "/server.crt").toStdString();
+    options.keyFile = (d + "/server.key").toStdString();
+    zuno_sim::FakeCloud secure(options);
+    secure.start();
+    ASSERT_TRUE(secure.https());
+    const std::string base = secure.baseUrl();
+    const QString address = QString::fromStdString(base) + kByType;
+    const Json reply = {{"code", 200}, {"data", {{"list", {{{"firmware_url", base + "/f/fw.bin"}}}}}}};
+    secure.serveFile("/f/fw.bin", "signed firmware");
+
+    // Trusted through the cloud settings.
+    QJsonObject settings{{"formalBaseAddress", QString::fromStdString(base)},
+                         {"testBaseAddress", "http://127.0.0.1:9"},
+                         {"trustedCertificates", d + "/ca.crt"}};
+    programDir.write("data/app_assets/assets/cloud_service.json", QJsonDocument(settings).toJson());
+    zuno_sim::CloudRule answer;
+    answer.times = 1;
+    answer.body = reply.dump();
+    secure.addRule(answer);
+    CloudFirmwareDialog dialog("QL-203", address);
+    std::optional<QStringList> result;
+    QObject::connect(&dialog, &CloudFirmwareDialog::finished, [&](const QStringList &r) { result = r; });
+    testsupport::await(dialog.handleDownloadAndUpgrade());
+    ASSERT_TRUE(result.has_value()) << ToastService::toasts().join(" | ").toStdString();
+    QFile saved(result->first());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("signed firmware"));
+    EXPECT_EQ(secure.requests().size(), 2u);
+
+    // A server with the same certificate, the settings trusting nothing further: refused before
+    // it handles anything.
+    programDir.write("data/app_assets/assets/cloud_service.json",
+                     QJsonDocument(QJsonObject{{"formalBaseAddress", QString::fromStdString(base)}}).toJson());
+    zuno_sim::FakeCloud untrusted(options);
+    untrusted.start();
+    ToastService::clearRecord();
+    CloudFirmwareDialog refused("QL-203", QString::fromStdString(untrusted.baseUrl()) + kByType);
+    testsupport::await(refused.handleDownloadAndUpgrade());
+    ASSERT_EQ(ToastService::toasts().size(), 1);
+    EXPECT_TRUE(ToastService::toasts()[0].startsWith(translate("downloadException") + ": SSL"))
+        << ToastService::toasts()[0].toStdString();
+    EXPECT_TRUE(untrusted.requests().empty());
 }
 
 } // namespace

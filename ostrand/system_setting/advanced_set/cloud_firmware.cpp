@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,8 +114,11 @@ QString parseFirmwareDownloadUrlByMachineType(const Json &data)
 
 QString firmwareFileName(const QString &address, const QString &fallbackName)
 {
+    // A name of dots alone ("." or "..") would name the cache folder or its parent.
+    static const QRegularExpression onlyDots(QStringLiteral("^\\.+$"));
     const QString last = address.mid(address.lastIndexOf(QLatin1Char('/')) + 1);
-    QString name = !last.isEmpty() && last.contains(QLatin1Char('.')) ? last : fallbackName;
+    const bool usable = !last.isEmpty() && last.contains(QLatin1Char('.')) && !onlyDots.match(last).hasMatch();
+    QString name = usable ? last : fallbackName;
     for (const QChar c : QStringLiteral("\\/*?:\"<>|"))
         name.replace(c, QLatin1Char('_'));
     return name;

@@ -33,7 +33,8 @@ QString parseFirmwareDownloadUrlByMachineCode(const Json &data);
 QString parseFirmwareDownloadUrlByMachineType(const Json &data);
 
 // The file name a download is saved under: the address's last part when it holds a "." (else
-// the fallback), with \ / * ? : " < > | each turned into "_".
+// the fallback, which is also used for a name of dots alone), with \ / * ? : " < > | each
+// turned into "_".
 QString firmwareFileName(const QString &address, const QString &fallbackName);
 
 // POSTs the look-up by machine code and answers the reply's body as a JSON text value. Raises
