@@ -11,6 +11,7 @@
 #include "devices/printer_info/printer_info.h"
 #include "devices/user/user.h"
 #include "system_setting/advanced_set/advanced_set.h"
+#include "system_setting/auto_set/auto_set.h"
 #include "system_setting/basic_set/basic_set_common.h"
 #include "system_setting/port_set/port_set.h"
 
@@ -33,6 +34,8 @@ SettingsPageFactory defaultSettingsPages()
                             page->state()->triggerCurrentPageAutoRead();
                     }};
         }
+        case functionTest:
+            return {new FunctionTest(shell), {}};
         case portSet: {
             QPointer<PortSet> page = new PortSet(shell);
             return {page, [page] {
@@ -40,20 +43,19 @@ SettingsPageFactory defaultSettingsPages()
                             page->state()->triggerAutoReadForCurrentModule();
                     }};
         }
-        case functionTest:
-            return {new FunctionTest(shell), {}};
-        case adminTools:
-            return {new Tools(shell), {}};
         case advancedSet:
             return {new AdvancedSet(shell), {}};
+        case adminTools:
+            return {new Tools(shell), {}};
         case logs:
             return {new Logs(shell), {}};
+        case autoSet:
+            return {new AutoSet(shell), {}};
         case help:
             return {new HelpLogs(shell), {}};
         case navigation_menu::user:
             return {new user::User(shell), {}};
         default:
-            // AutoSet: added here when its page lands.
             return {};
         }
     };

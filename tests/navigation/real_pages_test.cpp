@@ -15,6 +15,7 @@
 #include "devices/printer_info/printer_info.h"
 #include "devices/user/user.h"
 #include "system_setting/advanced_set/advanced_set.h"
+#include "system_setting/auto_set/auto_set.h"
 #include "system_setting/basic_set/basic_set_common.h"
 #include "system_setting/parameter_type/parameter_type_bloc.h"
 #include "system_setting/port_set/port_set.h"
@@ -51,6 +52,7 @@ TEST_F(RealPagesTest, EachPageSitsAtItsEntryAndFindsTheSharedHolder)
     EXPECT_NE(qobject_cast<Tools *>(real->page(navigation_menu::adminTools)), nullptr);
     EXPECT_NE(qobject_cast<AdvancedSet *>(real->page(navigation_menu::advancedSet)), nullptr);
     EXPECT_NE(qobject_cast<Logs *>(real->page(navigation_menu::logs)), nullptr);
+    EXPECT_NE(qobject_cast<AutoSet *>(real->page(navigation_menu::autoSet)), nullptr);
     EXPECT_NE(qobject_cast<HelpLogs *>(real->page(navigation_menu::help)), nullptr);
     EXPECT_NE(qobject_cast<user::User *>(real->page(navigation_menu::user)), nullptr);
     for (int i = 0; i < navigation_menu::pageCount; ++i) {
