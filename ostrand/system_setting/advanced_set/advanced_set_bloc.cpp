@@ -14,19 +14,15 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/toast_service.h"
 #include "system_setting/advanced_set/download_request.h"
+#include "system_setting/advanced_set/update_toasts.h"
 
 #include <QFileInfo>
 
 namespace {
 
-void toast(const char *key) { ToastService::showToast(translate(QString::fromLatin1(key))); }
+using update_toasts::show;
 
 bool isFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
-// Closes the loading overlay when the scope ends, whatever way it ends.
-struct OverlayGuard {
-    ~OverlayGuard() { ToastService::closeLoading(); }
-};
 
 } // namespace
 
@@ -183,7 +179,7 @@ QCoro::Task<void> AdvancedSetBloc::startPanel(Kind kind)
         co_return;
     const QString path = *pathOfKind(kind);
     if (!isFile(path)) {
-        toast("fileNotExist");
+        show("fileNotExist");
         co_return;
     }
     // The print service reads a stable copy in the cache folder.
@@ -196,11 +192,11 @@ QCoro::Task<void> AdvancedSetBloc::fileDownLoad(QString path, QString type, QStr
                                                 QMap<QString, QString> vidPidMap)
 {
     if (method.isEmpty()) {
-        toast("setFileType");
+        show("setFileType");
         co_return;
     }
     if (path.isEmpty()) {
-        toast("chooseFile");
+        show("chooseFile");
         co_return;
     }
     if (type.isEmpty() || _state.busy)
@@ -253,7 +249,7 @@ QCoro::Task<void> AdvancedSetBloc::fileDownLoad(QString path, QString type, QStr
             if (allAccepted)
                 showCustomDialog(type, path);
             else
-                toast("downFailed");
+                show("downFailed");
         }
     } catch (...) {
         if (!self)
@@ -266,9 +262,8 @@ QCoro::Task<void> AdvancedSetBloc::fileDownLoad(QString path, QString type, QStr
 
 QCoro::Task<void> AdvancedSetBloc::queryFirmwareVersion()
 {
-    ToastService::showLoading(translate(QStringLiteral("reading")));
     QPointer<AdvancedSetBloc> self(this);
-    std::optional<OverlayGuard> overlay(std::in_place);
+    std::optional<update_toasts::LoadingScope> overlay(std::in_place, "reading");
     try {
         co_await reconnect::reconnect();
         if (!self || HttpApi::batchIdsList.isEmpty())
@@ -281,7 +276,7 @@ QCoro::Task<void> AdvancedSetBloc::queryFirmwareVersion()
         if (!self)
             co_return;
         if (!reply || reply->value("code", -1) != 0) {
-            toast("readFail");
+            show("readFail");
             co_return;
         }
         const std::string data = reply->contains("data") && (*reply)["data"].is_string()

@@ -13,6 +13,7 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/toast_service.h"
 #include "system_setting/advanced_set/cloud_firmware.h"
+#include "system_setting/advanced_set/update_toasts.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -43,15 +44,6 @@ AdvancedSetBloc::Identification identification(const QString &printerId, const Q
             {QStringLiteral("machineCode"), machineCode},
             {QStringLiteral("machineType"), machineType},
             {QStringLiteral("version"), version}};
-}
-
-struct OverlayGuard {
-    ~OverlayGuard() { ToastService::closeLoading(); }
-};
-
-void toastException(const QString &error)
-{
-    ToastService::showToast(translate(QStringLiteral("downloadException")) + QStringLiteral(": ") + error);
 }
 
 } // namespace
@@ -138,8 +130,7 @@ QList<AdvancedSetBloc::PrinterDetail> AdvancedSetBloc::getConnectedSelectedPrint
 
 QCoro::Task<AdvancedSetBloc::Identification> AdvancedSetBloc::getFirstValidMachineCode(QList<PrinterDetail> details)
 {
-    ToastService::showLoading(translate(QStringLiteral("loading")));
-    const OverlayGuard overlay;
+    const update_toasts::LoadingScope overlay("loading");
     try {
         QStringList withoutCode;
         std::optional<std::pair<QString, QString>> firstType; // printer id, machine type
@@ -202,13 +193,13 @@ QCoro::Task<void> AdvancedSetBloc::downloadByMachineCode(QString machineCode, QS
     } catch (const cloud_firmware_dialog::ParseFirmwareException &e) {
         ToastService::showToast(e.message);
     } catch (...) {
-        toastException(error_hooks::describeCurrentException());
+        update_toasts::downloadException(error_hooks::describeCurrentException());
     }
     if (!self || !saved)
         co_return;
     if (!QFileInfo(*saved).isFile()) {
         LogUtils::d(QStringLiteral("_downloadByMachineCode file is not exist,stop download ") + *saved);
-        ToastService::showToast(translate(QStringLiteral("fileNotExist")));
+        update_toasts::show("fileNotExist");
         co_return;
     }
     const QString copy = CacheUtils::newCacheFileNoChangeName(*saved);
@@ -231,7 +222,7 @@ QCoro::Task<void> AdvancedSetBloc::downloadByMachineType(QString method, QString
         co_return;
     const QString saved = result->first();
     if (!QFileInfo(saved).isFile()) {
-        ToastService::showToast(translate(QStringLiteral("fileNotExist")));
+        update_toasts::show("fileNotExist");
         co_return;
     }
     const QString copy = CacheUtils::newCacheFileNoChangeName(saved);

@@ -14,6 +14,7 @@
 #include "databases/logs_code.h"
 #include "system_setting/advanced_set/download_request.h"
 #include "system_setting/advanced_set/progress_poll.h"
+#include "system_setting/advanced_set/update_toasts.h"
 
 #include <chrono>
 
@@ -81,7 +82,7 @@ void AdvancedSetBloc::showCustomDialog(const QString &type, const QString &path)
         poll->generation = _dialogGeneration;
         poll->index = i;
         poll->row = rows[i];
-        ToastService::showToast(translate(QStringLiteral("AdvancedWaitTips")));
+        update_toasts::show("AdvancedWaitTips");
         setTimerProgress(poll);
     }
     publish();
@@ -146,13 +147,13 @@ QCoro::Task<void> AdvancedSetBloc::progressTick(QPointer<AdvancedSetBloc> bloc, 
         bloc->endPoll(poll);
         const QString kind = poll->row.type;
         if (poll->loadStep) {
-            ToastService::showToast(translate(QStringLiteral("btFirmwareLoadSuccess")));
+            update_toasts::show("btFirmwareLoadSuccess");
             break;
         }
         if (isLoadKind(kind))
             spawn(bloc->btFirmwareApplyLoad(poll));
         else
-            ToastService::showToast(translate(QStringLiteral("downSuccess")));
+            update_toasts::show("downSuccess");
         if (bloc->isDiyRestartType(kind))
             spawn(bloc->restartPrinter(poll->row.printerId, kind));
         break;
@@ -203,7 +204,7 @@ QCoro::Task<void> AdvancedSetBloc::btFirmwareApplyLoad(std::shared_ptr<RowPoll> 
     const ProgressFile row = done->row;
     if (row.printerId.isEmpty() || row.path.isEmpty()) {
         LogUtils::d(QStringLiteral("bt firmware apply load fail,printerId or path is empty"));
-        ToastService::showToast(translate(QStringLiteral("downFailed")));
+        update_toasts::show("downFailed");
         co_return;
     }
     const nlohmann::ordered_json block = download_request::sourceBlock(row.type, _state.updateParam, _state.fileConfig);
@@ -212,7 +213,7 @@ QCoro::Task<void> AdvancedSetBloc::btFirmwareApplyLoad(std::shared_ptr<RowPoll> 
         method = download_request::requiredInt(block, "download_method2") + 1;
     } catch (const download_request::ConfigError &e) {
         LogUtils::d(QStringLiteral("bt firmware apply load fail,") + QString::fromUtf8(e.what()));
-        ToastService::showToast(translate(QStringLiteral("downFailed")));
+        update_toasts::show("downFailed");
         co_return;
     }
     QString desc;
@@ -231,7 +232,7 @@ QCoro::Task<void> AdvancedSetBloc::btFirmwareApplyLoad(std::shared_ptr<RowPoll> 
     const int code = reply ? reply->value("code", -1) : -1;
     if (code != 0) {
         LogUtils::d(QStringLiteral("bt firmware apply load fail,code=%1").arg(code));
-        ToastService::showToast(translate(QStringLiteral("downFailed")));
+        update_toasts::show("downFailed");
         co_return;
     }
     auto poll = std::make_shared<RowPoll>();
@@ -247,7 +248,7 @@ QCoro::Task<void> AdvancedSetBloc::btFirmwareApplyLoad(std::shared_ptr<RowPoll> 
 
 void AdvancedSetBloc::setTimerBtLoadProgress(const std::shared_ptr<RowPoll> &poll)
 {
-    ToastService::showToast(translate(QStringLiteral("btFirmwareLoadingTip")));
+    update_toasts::show("btFirmwareLoadingTip");
     poll->loadStep = true;
     setTimerProgress(poll);
 }

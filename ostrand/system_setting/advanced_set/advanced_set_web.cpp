@@ -16,6 +16,7 @@
 #include "core/tool/toast_service.h"
 #include "system_setting/advanced_set/download_request.h"
 #include "system_setting/advanced_set/progress_poll.h"
+#include "system_setting/advanced_set/update_toasts.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -146,18 +147,18 @@ QCoro::Task<void> AdvancedSetBloc::startWebFileDownload()
     if (files.isEmpty() && !_state.webFilePath.isEmpty())
         files.append(_state.webFilePath);
     if (files.isEmpty()) {
-        ToastService::showToast(translate(QStringLiteral("fileNotExist")));
+        update_toasts::show("fileNotExist");
         co_return;
     }
     const QString method =
         fuction_type::webFunctionType(update_kinds::member(update_kinds::member(_state.fileConfig, "WebFileDownloadParam"), "FunctionType"));
     if (method.isEmpty()) {
-        ToastService::showToast(translate(QStringLiteral("setFileType")));
+        update_toasts::show("setFileType");
         co_return;
     }
     if (files.size() == 1) {
         if (!QFileInfo(files.first()).isFile()) {
-            ToastService::showToast(translate(QStringLiteral("fileNotExist")));
+            update_toasts::show("fileNotExist");
             co_return;
         }
         const QString copy = CacheUtils::newCacheFile(files.first());
@@ -246,7 +247,7 @@ QCoro::Task<void> AdvancedSetBloc::downloadWebFilesSequentially(QStringList file
     _state.webCurrentFileName.clear();
     publish();
     if (_state.webFailedRecords.isEmpty() && _state.webSuccessCount == files.size())
-        ToastService::showToast(translate(QStringLiteral("downSuccess")));
+        update_toasts::show("downSuccess");
     else
         ToastService::showToast(QStringLiteral("%1/%2 %3, %4 %5")
                                     .arg(_state.webSuccessCount)

@@ -8,6 +8,7 @@
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
 #include "system_setting/advanced_set/cloud_transfer.h"
+#include "system_setting/advanced_set/update_toasts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,11 +53,6 @@ bool emptyValue(const Json &value)
 QString trimmedText(const Json &value)
 {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed() : QString();
-}
-
-void showDownloadException(const QString &error)
-{
-    ToastService::showToast(translate(QStringLiteral("downloadException")) + QStringLiteral(": ") + error);
 }
 
 QWidget *activeWindow()
@@ -174,10 +170,10 @@ QCoro::Task<std::optional<QString>> downloadFirmware(QString address, QString fa
         const cloud_transfer::Reply reply = co_await std::move(running);
         if (reply.outcome != cloud_transfer::Reply::Outcome::answered || reply.status != 200) {
             LogUtils::d(QStringLiteral("downloadCloudFirmware:except:") + cloud_transfer::describeFailure(reply));
-            showDownloadException(cloud_transfer::describeFailure(reply));
+            update_toasts::downloadException(cloud_transfer::describeFailure(reply));
         } else if (!QFile::exists(target)) {
             LogUtils::d(QStringLiteral("downloadCloudFirmware:can find file after download,filename:") + target);
-            ToastService::showToast(translate(QStringLiteral("fileDownloadFailed")));
+            update_toasts::show("fileDownloadFailed");
         } else {
             result = target;
         }
@@ -185,7 +181,7 @@ QCoro::Task<std::optional<QString>> downloadFirmware(QString address, QString fa
         const QString error = QString::fromUtf8(e.what());
         LogUtils::d(QStringLiteral("downloadCloudFirmware:except:") + error);
         debug_log::debugLog(QStringLiteral("downloadCloudFirmware: ") + error);
-        showDownloadException(error);
+        update_toasts::downloadException(error);
     }
     if (overlay)
         overlay->deleteLater();

@@ -7,6 +7,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
 #include "system_setting/advanced_set/cloud_firmware.h"
+#include "system_setting/advanced_set/update_toasts.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/widget_dialog.h"
@@ -54,11 +55,11 @@ QCoro::Task<void> CloudFirmwareDialog::handleDownloadAndUpgrade()
         co_return;
     const QString machineType = _machineType.trimmed();
     if (machineType.isEmpty()) {
-        ToastService::showToast(translate(QStringLiteral("machineTypeCannotBeEmpty")));
+        update_toasts::show("machineTypeCannotBeEmpty");
         co_return;
     }
     if (_cloudUrl.isEmpty()) {
-        ToastService::showToast(translate(QStringLiteral("cloudUrlNotConfigured")));
+        update_toasts::show("cloudUrlNotConfigured");
         co_return;
     }
     _isDownloading = true;
@@ -79,7 +80,7 @@ QCoro::Task<void> CloudFirmwareDialog::handleDownloadAndUpgrade()
     } catch (...) {
         const QString error = error_hooks::describeCurrentException();
         debug_log::debugLog(QStringLiteral("cloud machine type: ") + error);
-        ToastService::showToast(translate(QStringLiteral("downloadException")) + QStringLiteral(": ") + error);
+        update_toasts::downloadException(error);
     }
     if (!self)
         co_return; // the operator closed the dialog meanwhile
