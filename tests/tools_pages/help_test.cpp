@@ -106,12 +106,18 @@ TEST_F(HelpPageTest, PanelsAndTheUpdateState)
     EXPECT_EQ(p.updateLabel()->text(), "This is the latest version");
     EXPECT_EQ(p.chosenLocale(), "en_US");
     EXPECT_EQ(p.languageSelect()->shownLabel(), "English");
-    QStringList labels;
-    for (const SelItem &item : p.languageSelect()->params().items)
-        labels << item.label + "=" + item.value.toString();
-    EXPECT_EQ(labels, QStringList({"English=en_US", "Simplified Chinese=zh_CN", "Traditional Chinese=zh_HK",
-                                   "Portuguese=pt_PT", "Russian=ru_RU", "Korean=ko_KR", "Japanese=ja_JP",
-                                   "Persian=fa_IR"}));
+    // The eight languages in order, each labelled with the translation of its key.
+    const std::pair<const char *, const char *> expected[] = {
+        {"english", "en_US"},  {"chinese", "zh_CN"}, {"chineseTra", "zh_HK"}, {"portuguese", "pt_PT"},
+        {"russian", "ru_RU"},  {"korean", "ko_KR"},  {"japanese", "ja_JP"},   {"Farsi", "fa_IR"}};
+    const QList<SelItem> items = p.languageSelect()->params().items;
+    ASSERT_EQ(items.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(items[i].value.toString(), expected[i].second);
+        EXPECT_EQ(items[i].label, translate(expected[i].first)) << expected[i].first;
+        EXPECT_NE(items[i].label, expected[i].first) << "every language has a text";
+    }
+    EXPECT_EQ(items[7].label, "Persian");
 }
 
 TEST_F(HelpPageTest, ApplyingALanguageSwitchesTheInterfaceAndLogsIt)
