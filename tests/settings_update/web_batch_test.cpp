@@ -230,6 +230,25 @@ TEST_F(WebBatchTest, MissingFilesAreRecordedAndTheBatchGoesOn)
     EXPECT_EQ(received("a"), std::vector<std::string>{"ok.html"});
 }
 
+TEST_F(WebBatchTest, AnErrorThatEndsTheBatchLeavesTheDialogClosable)
+{
+    threeDevices();
+    Json mistyped = kWebParam;
+    mistyped["pre_method"] = "4"; // a text where a number belongs
+    setModel(Json(), {{"WebFileDownloadParam", mistyped}});
+    AdvancedSetBloc bloc;
+    dialogs->answerOpen(webFiles({"one.html", "two.html"}));
+    testsupport::await(bloc.addWebFiles());
+    testsupport::await(bloc.startWebFileDownload());
+    EXPECT_FALSE(bloc.state().isWebDownloading);
+    EXPECT_FALSE(bloc.state().busy);
+    EXPECT_TRUE(bloc.state().webDownloadFinished) << "the dialog can be closed";
+    EXPECT_EQ(bloc.state().webCurrentIndex, 1) << "it stays as far as it got";
+    EXPECT_TRUE(sim.requests("FileDownLoad").empty());
+    bloc.closeWebDialog();
+    EXPECT_FALSE(bloc.state().webDownloadFinished);
+}
+
 TEST_F(WebBatchTest, NoDeviceLeftEndsTheBatchQuietly)
 {
     auto a = usbDevice("a", 1);
@@ -297,12 +316,13 @@ TEST_F(WebBatchTest, ProgressPollOutcomes)
             sim.addRule(rule);
         }
         EXPECT_EQ(testsupport::await(AdvancedSetBloc::pollProgressForPrinter(printerId)), c.result);
-        if (!c.result)
+        if (!c.result) {
             EXPECT_GE(countLines(QStringLiteral("Web poll error: printerId=%1, code=%2, value=%3")
                                      .arg(printerId)
                                      .arg(c.steps.back().code)
                                      .arg(QString::fromStdString(c.steps.back().value))),
                       1);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 
+#include <algorithm>
+
 namespace progress_poll {
 
 bool isRunningCode(int code) { return code == 702 || code == -7102 || code == -10102 || code == -10103; }
@@ -41,7 +43,8 @@ PeriodicPoll::PeriodicPoll(std::chrono::milliseconds interval, std::function<QCo
                            QObject *parent)
     : QObject(parent), _tick(std::move(tick))
 {
-    _timer.setInterval(timing::scaled(interval));
+    // A shortened interval never drops to 0 (which would poll on every event-loop pass).
+    _timer.setInterval(std::max(timing::scaled(interval), std::chrono::milliseconds(1)));
     connect(&_timer, &QTimer::timeout, this, [this] {
         if (!_stopped)
             spawn(_tick());
