@@ -450,6 +450,28 @@ TEST_F(CloudFirmwareTest, PageCloudButtonGoesThroughTheRealDialog)
     EXPECT_FALSE(page.bloc()->state().busy);
 }
 
+TEST_F(CloudFirmwareTest, MachineTypeTravelsEncodedInTheQuery)
+{
+    answerLookUp({{"code", 404}});
+    CloudFirmwareDialog dialog("QL 203+B&model=x", url(kByType));
+    testsupport::await(dialog.handleDownloadAndUpgrade());
+    const auto requests = cloud.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].params, (std::multimap<std::string, std::string>{{"model", "QL 203+B&model=x"}}));
+}
+
+TEST_F(CloudFirmwareTest, OverlayRunsWithoutAValueUntilAFractionIsKnown)
+{
+    FirmwareDownloadOverlay overlay(window());
+    EXPECT_EQ(FirmwareDownloadOverlay::current(), &overlay);
+    EXPECT_EQ(overlay.text(), translate("downloading"));
+    overlay.setFraction(2.0 / 3.0);
+    EXPECT_EQ(overlay.text(), translate("downloadingPercent", {{"percent", 67}}));
+    EXPECT_NE(overlay.text(), translate("downloadingPercent"));
+    overlay.setFraction(0);
+    EXPECT_EQ(overlay.text(), translate("downloading"));
+}
+
 TEST_F(CloudFirmwareTest, ACloudThatStopsAnsweringTimesOut)
 {
     // The receive time-out is 30 s (shortened here like every wait); the look-up answers later.
