@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 7> kPrefix = {0x1b, 0x1c, '&', ' ', 'V', '1', ' '};
 constexpr std::array<std::uint8_t, 3> kEscPosName = {0x1d, 0x49, 0x43};
+constexpr std::array<std::uint8_t, 3> kEscPosVersion = {0x1d, 0x49, 0x41};
 constexpr std::array<std::uint8_t, 9> kNvGraphicsList = {0x1d, 0x28, 0x4c, 0x04, 0x00, 0x30, 0x40, 0x4b, 0x43};
 
 bool prefixAt(const Bytes& data, std::size_t pos) {
@@ -74,6 +75,8 @@ std::variant<std::vector<Item>, int> parse(const Bytes& data) {
       item.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(c.pos), data.begin() + static_cast<std::ptrdiff_t>(end));
       if (std::equal(item.bytes.begin(), item.bytes.end(), kEscPosName.begin(), kEscPosName.end()))
         item.verb = Verb::EscPosName;
+      else if (std::equal(item.bytes.begin(), item.bytes.end(), kEscPosVersion.begin(), kEscPosVersion.end()))
+        item.verb = Verb::EscPosVersion;
       else if (std::equal(item.bytes.begin(), item.bytes.end(), kNvGraphicsList.begin(), kNvGraphicsList.end()))
         item.verb = Verb::NvGraphicsList;
       else

@@ -17,7 +17,7 @@
 
 namespace zuno_sim::command {
 
-enum class Verb { GetVal, SetVal, Do, GetKey, SetKey, EscPosName, NvGraphicsList, Data };
+enum class Verb { GetVal, SetVal, Do, GetKey, SetKey, EscPosName, EscPosVersion, NvGraphicsList, Data };
 
 struct Item {
   Verb verb = Verb::Data;

@@ -102,6 +102,16 @@ int VirtualDevice::executeOne(const command::Item& item, Outcome& outcome, Clock
         answer(name);
       }
       return code::ok;
+    case Verb::EscPosVersion:
+      // GS I A (n = 65): the firmware version, "_" first and NUL last; a device without a
+      // version ignores the request.
+      if (!spec.version.empty()) {
+        Bytes version{0x5f};
+        version.insert(version.end(), spec.version.begin(), spec.version.end());
+        version.push_back(0);
+        answer(version);
+      }
+      return code::ok;
     case Verb::NvGraphicsList: {
       if (spec.escposName.empty()) {
         printed.insert(printed.end(), item.bytes.begin(), item.bytes.end());

@@ -53,7 +53,7 @@ struct DeviceSpec {
 
   // Identity answered to the fixed reads.
   std::string model;                // key 4 (32 bytes) and value "model"
-  std::string version;              // value "version"
+  std::string version;              // value "version" and the answer to GS I A
   std::string serial;               // value "sn" (the serial number the device reports)
   std::string machineCode;          // value "get_mach"
   std::string escposName;           // answer to GS I C; empty: the device ignores that request
