@@ -251,6 +251,24 @@ TEST_F(AdvancedSetTest, NoDeviceLeftAfterTheReconnectEndsQuietly)
 
 TEST_F(AdvancedSetTest, FirmwareVersionOfTheFirstDevice)
 {
+    auto a = usbDevice("a", 1);
+    a.version = "V1.0";
+    auto b = usbDevice("b", 2);
+    b.version = "V9.9";
+    connectAll({a, b});
+    AdvancedSetBloc bloc;
+    testsupport::await(bloc.queryFirmwareVersion());
+    EXPECT_EQ(bloc.state().firmwareVersion, "V1.0") << "the device answers 5f 56 31 2e 30 00";
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_EQ(requestsTo("WriteAndReadData_Value_Key", "b"), 0);
+    const auto sent = sim.requests("WriteAndReadData_Value_Key");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto params = sent[0].json()["params"];
+    EXPECT_EQ(params["data"], "1d 49 41");
+    EXPECT_EQ(params["type"], "key");
+    EXPECT_EQ(params["clearbuffer"], 1);
+
+    // Other answers, scripted.
     struct Case {
         const char *name;
         std::optional<std::string> data; // none: the device answers with an error code
@@ -258,14 +276,11 @@ TEST_F(AdvancedSetTest, FirmwareVersionOfTheFirstDevice)
         bool readFail;
     };
     const std::vector<Case> cases = {
-        {"version", "5f 56 31 2e 30 00 00", "V1.0", false},
-        {"without underscore", "32 2e 31", "2.1", false},
-        {"refused", std::nullopt, "2.1", true},
+        {"padded with zeros", "5f 32 2e 31 00 00 00", "2.1", false},
+        {"without underscore", "33 2e 30", "3.0", false},
+        {"refused", std::nullopt, "3.0", true},
         {"only zeros", "00 00 00", "", false},
     };
-    auto a = usbDevice("a", 1);
-    connectAll({a});
-    AdvancedSetBloc bloc;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ToastService::clearRecord();
@@ -281,12 +296,6 @@ TEST_F(AdvancedSetTest, FirmwareVersionOfTheFirstDevice)
         EXPECT_EQ(bloc.state().firmwareVersion, c.version);
         EXPECT_EQ(toasted("readFail"), c.readFail);
         EXPECT_FALSE(ToastService::loadingShown());
-        const auto sent = sim.requests("WriteAndReadData_Value_Key");
-        ASSERT_FALSE(sent.empty());
-        const auto params = sent.back().json()["params"];
-        EXPECT_EQ(params["data"], "1d 49 41");
-        EXPECT_EQ(params["type"], "key");
-        EXPECT_EQ(params["clearbuffer"], 1);
     }
 }
 

@@ -109,8 +109,9 @@ TEST_F(ProgressTest, ErrorCodesAndMissingRepliesEndTheRow)
         EXPECT_TRUE(ToastService::toasts().contains(c.toast)) << ToastService::toasts().join(" | ").toStdString();
         EXPECT_FALSE(toasted("downSuccess"));
         EXPECT_TRUE(history.last().finished);
-        if (c.serviceFails)
+        if (c.serviceFails) {
             EXPECT_TRUE(testsupport::waitUntil([] { return operationLog().contains(translate("downFailed")); }));
+        }
         const std::size_t polls = sim.requests("GetProcess").size();
         testsupport::pumpEvents(std::chrono::milliseconds(60));
         EXPECT_EQ(sim.requests("GetProcess").size(), polls) << "the row's timer stopped";
