@@ -5,6 +5,7 @@
 #include "core/tool/files/openssl.h"
 #include "core/tool/files/process_runner.h"
 
+#include "pkcs12_files.h"
 #include "support/await_task.h"
 #include "support/temp_program_dir.h"
 
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,54 +40,13 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString pemBlock(const QString &path, const QString &label)
-{
-    const QString text = QString::fromUtf8(readAll(path));
-    const QString begin = "-----BEGIN " + label + "-----";
-    const QString end = "-----END " + label + "-----";
-    const qsizetype b = text.indexOf(begin);
-    const qsizetype e = text.indexOf(end);
-    return b < 0 || e < 0 ? QString() : text.mid(b, e + end.size() - b);
-}
+using testsupport::pemBlock;
 
 // The fixture files, made once.
-class Fixtures {
-public:
-    static Fixtures &get()
-    {
-        static Fixtures fixtures;
-        return fixtures;
-    }
-    QString file(const QString &name) const { return _dir.filePath(name); }
-    QString error;
-
-private:
-    Fixtures()
-    {
-        const QString pass = "pass:" + kPassword;
-        const QList<QStringList> steps{
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", file("ca.key"), "-out", file("ca.crt"),
-             "-subj", "/CN=Quorvane Test CA", "-days", "2"},
-            {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", file("client.key"), "-out", file("client.csr"),
-             "-subj", "/CN=printer-client"},
-            {"x509", "-req", "-in", file("client.csr"), "-CA", file("ca.crt"), "-CAkey", file("ca.key"),
-             "-CAcreateserial", "-out", file("client.crt"), "-days", "2"},
-            {"pkcs12", "-export", "-inkey", file("client.key"), "-in", file("client.crt"), "-certfile", file("ca.crt"),
-             "-out", file("good.p12"), "-passout", pass},
-            {"pkcs12", "-export", "-inkey", file("client.key"), "-in", file("client.crt"), "-out", file("noca.p12"),
-             "-passout", pass},
-        };
-        for (const QStringList &args : steps) {
-            QProcess p;
-            p.start("openssl", args);
-            if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-                error = "openssl " + args.first() + " failed: " + QString::fromUtf8(p.readAllStandardError());
-                return;
-            }
-        }
-    }
-    QTemporaryDir _dir;
-};
+testsupport::Pkcs12Files &fixtures()
+{
+    return testsupport::Pkcs12Files::get(kPassword);
+}
 
 // Records every run and hands it to the real runner (or fails to start it).
 class RecordingRunner final : public ProcessRunner {
@@ -115,7 +74,7 @@ class CertificateTest : public testsupport::ProgramDirTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Fixtures::get().error.isEmpty()) << Fixtures::get().error.toStdString();
+        ASSERT_TRUE(fixtures().error.isEmpty()) << fixtures().error.toStdString();
         programDir.copyAssets();
         AppPreferences::init();
         Localization::instance().setLocale("en-US");
@@ -124,7 +83,7 @@ protected:
     }
     void TearDown() override { ProcessRunner::setInstance(nullptr); }
 
-    static QString fixture(const QString &name) { return Fixtures::get().file(name); }
+    static QString fixture(const QString &name) { return fixtures().file(name); }
     QStringList split(const QString &p12, const QString &password)
     {
         return testsupport::await(certificate::convertCertificateFileToCertificateSubFile(p12, password), std::chrono::seconds(120));

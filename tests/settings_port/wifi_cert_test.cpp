@@ -11,13 +11,13 @@
 #include "ui_kit/input_widget.h"
 
 #include "fake_file_dialogs.h"
+#include "pkcs12_files.h"
 #include "form/form_fixture.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,64 +29,20 @@ using PathField = WifiSecretCertificate::PathField;
 
 const QString kPassword = QStringLiteral("s3cret p4ss!");
 
-QString pemBlock(const QString &path, const QString &label)
+using testsupport::pemBlock;
+
+// The PKCS#12 material of these tests, made once.
+testsupport::Pkcs12Files &pkcs12Files()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    const QString begin = "-----BEGIN " + label + "-----";
-    const QString end = "-----END " + label + "-----";
-    const qsizetype b = text.indexOf(begin);
-    const qsizetype e = text.indexOf(end);
-    return b < 0 || e < 0 ? QString() : text.mid(b, e + end.size() - b);
+    return testsupport::Pkcs12Files::get(kPassword);
 }
-
-// A CA, a client key and certificate, and PKCS#12 files with and without the CA; made once.
-class Pkcs12Files {
-public:
-    static Pkcs12Files &get()
-    {
-        static Pkcs12Files files;
-        return files;
-    }
-    QString file(const QString &name) const { return _dir.filePath(name); }
-    QString error;
-
-private:
-    Pkcs12Files()
-    {
-        const QString pass = "pass:" + kPassword;
-        const QList<QStringList> steps{
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", file("ca.key"), "-out", file("ca.crt"),
-             "-subj", "/CN=Port Test CA", "-days", "2"},
-            {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", file("client.key"), "-out", file("client.csr"),
-             "-subj", "/CN=wifi-client"},
-            {"x509", "-req", "-in", file("client.csr"), "-CA", file("ca.crt"), "-CAkey", file("ca.key"),
-             "-CAcreateserial", "-out", file("client.crt"), "-days", "2"},
-            {"pkcs12", "-export", "-inkey", file("client.key"), "-in", file("client.crt"), "-certfile", file("ca.crt"),
-             "-out", file("good.p12"), "-passout", pass},
-            {"pkcs12", "-export", "-inkey", file("client.key"), "-in", file("client.crt"), "-out", file("noca.p12"),
-             "-passout", pass},
-        };
-        for (const QStringList &args : steps) {
-            QProcess p;
-            p.start("openssl", args);
-            if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-                error = "openssl " + args.first() + " failed: " + QString::fromUtf8(p.readAllStandardError());
-                return;
-            }
-        }
-    }
-    QTemporaryDir _dir;
-};
 
 class WifiCertTest : public formtest::FormDeviceTest {
 protected:
     void SetUp() override
     {
         FormDeviceTest::SetUp();
-        ASSERT_TRUE(Pkcs12Files::get().error.isEmpty()) << Pkcs12Files::get().error.toStdString();
+        ASSERT_TRUE(pkcs12Files().error.isEmpty()) << pkcs12Files().error.toStdString();
         // The start-up step that puts the certificate tool folder in place.
         ASSERT_TRUE(testsupport::await(openssl::archiveOpenssl()));
         dialogs = std::make_shared<testsupport::FakeFileDialogs>();
@@ -136,7 +92,7 @@ protected:
 
 TEST_F(WifiCertTest, BatchDownloadSendsEachPartToEveryPrinterAndDeletesTheSplitFiles)
 {
-    const Pkcs12Files &files = Pkcs12Files::get();
+    const testsupport::Pkcs12Files &files = pkcs12Files();
     auto &p = open(1);
     p.setPath(PathField::certificate, files.file("good.p12"));
     p.setCertificatePassword(kPassword);
@@ -180,7 +136,7 @@ TEST_F(WifiCertTest, BatchDownloadSendsEachPartToEveryPrinterAndDeletesTheSplitF
 TEST_F(WifiCertTest, AFailedSplitSendsNothingAndLeavesNoFiles)
 {
     auto &p = open(1);
-    p.setPath(PathField::certificate, Pkcs12Files::get().file("good.p12"));
+    p.setPath(PathField::certificate, pkcs12Files().file("good.p12"));
     p.setCertificatePassword(QStringLiteral("wrong"));
     testsupport::await(p.onBatchDownload(), std::chrono::seconds(60));
 
@@ -197,12 +153,12 @@ TEST_F(WifiCertTest, AFailedSplitSendsNothingAndLeavesNoFiles)
 TEST_F(WifiCertTest, AFileWithoutCaSendsKeyAndCertificateAndAnEmptyRootCa)
 {
     auto &p = open(1);
-    p.setPath(PathField::certificate, Pkcs12Files::get().file("noca.p12"));
+    p.setPath(PathField::certificate, pkcs12Files().file("noca.p12"));
     p.setCertificatePassword(kPassword);
     testsupport::await(p.onBatchDownload(), std::chrono::seconds(60));
 
     EXPECT_TRUE(ToastService::toasts().contains(tr("invalidCertificate")));
-    const QString cert = pemBlock(Pkcs12Files::get().file("client.crt"), "CERTIFICATE");
+    const QString cert = pemBlock(pkcs12Files().file("client.crt"), "CERTIFICATE");
     for (const std::string simId : {"a", "b"}) {
         EXPECT_EQ(stored(simId, "wifi_client_cert"), cert.toStdString()) << simId;
         EXPECT_NE(stored(simId, "wifi_client_key"), "none") << simId;
@@ -319,7 +275,7 @@ TEST_F(WifiCertTest, FailedItemsAreListedPerPrinterAndTheSaveIsStillSent)
 
 TEST_F(WifiCertTest, SinglePemDownloadSendsTheFileToEveryPrinter)
 {
-    const QString certText = pemBlock(Pkcs12Files::get().file("client.crt"), "CERTIFICATE") + "\n";
+    const QString certText = pemBlock(pkcs12Files().file("client.crt"), "CERTIFICATE") + "\n";
     const QString good = writeFile("cert.pem", certText.toUtf8());
     const QString empty = writeFile("empty.pem", QByteArray());
     const QString notText = writeFile("binary.pem", QByteArray("\xff\xfe\x00\x81", 4));
@@ -352,7 +308,7 @@ TEST_F(WifiCertTest, AnEmptyBatchAfterTheReconnectEndsTheJobSilently)
 {
     sim.setPresent("a", false);
     sim.setPresent("b", false);
-    const QString pem = writeFile("cert.pem", pemBlock(Pkcs12Files::get().file("ca.crt"), "CERTIFICATE").toUtf8());
+    const QString pem = writeFile("cert.pem", pemBlock(pkcs12Files().file("ca.crt"), "CERTIFICATE").toUtf8());
     auto &p = open(2);
     testsupport::await(p.onPemDownload(QStringLiteral("wifi_root_ca"), pem));
     EXPECT_TRUE(HttpApi::batchIdsList.isEmpty());
