@@ -364,6 +364,25 @@ TEST_F(WebBatchTest, RemovingAChipDuringTheBatchDoesNotShortenIt)
     EXPECT_EQ(bloc.state().webSuccessCount, 2);
 }
 
+TEST_F(WebBatchTest, PageChipsRemoveTheirFileAndClearEmptiesTheList)
+{
+    AdvancedSet page(window());
+    page.show();
+    WebFilePanel *panel = page.webPanel();
+    ASSERT_NE(panel, nullptr);
+    const QStringList files = webFiles({"a.html", "b.html", "c.html"});
+    dialogs->answerOpen(files);
+    QTest::mouseClick(panel->field()->dropArea(), Qt::LeftButton); // the field opens the chooser too
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page.bloc()->state().webPathList.size() == 3; }));
+    ASSERT_EQ(panel->chipCrosses().size(), 3);
+    QTest::mouseClick(panel->chipCrosses()[1], Qt::LeftButton);
+    EXPECT_EQ(page.bloc()->state().webPathList, (QStringList{files[0], files[2]}));
+    ASSERT_EQ(panel->chipCrosses().size(), 2);
+    QTest::mouseClick(panel->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(page.bloc()->state().webPathList.isEmpty());
+    EXPECT_FALSE(panel->chipBox()->isVisibleTo(panel));
+}
+
 TEST_F(WebBatchTest, PagePanelAndBatchDialog)
 {
     threeDevices();

@@ -210,12 +210,14 @@ QCoro::Task<void> AdvancedSetBloc::downloadByMachineCode(QString machineCode, QS
 
 QCoro::Task<void> AdvancedSetBloc::downloadByMachineType(QString method, QString machineType)
 {
+    QPointer<AdvancedSetBloc> self(this);
     const QString address = co_await http_getConfig::printerFirmwareServerAddressByMachineType();
+    if (!self)
+        co_return;
     if (!_cloudDialogOpener) {
         LogUtils::d(QStringLiteral("cloud machine type: no dialog to ask for the machine type"));
         co_return;
     }
-    QPointer<AdvancedSetBloc> self(this);
     auto dialog = _cloudDialogOpener(machineType, address);
     const std::optional<QStringList> result = co_await std::move(dialog);
     if (!self || !result || result->isEmpty() || result->first().isEmpty())
