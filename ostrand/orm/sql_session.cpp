@@ -1,5 +1,7 @@
 #include "orm/sql_session.h"
 
+#include <QCoreApplication>
+
 #include "core/tool/timing.h"
 
 #include <QSqlDriver>
@@ -186,6 +188,11 @@ SqlSession::SqlSession(ConnectionSettings settings, QString connectionName)
 
 SqlSession::~SqlSession()
 {
+    // A session that outlives the application object (one held by a static at exit) leaves its
+    // connection to the ending process: Qt's list of connections may already be gone, and the
+    // database file has nothing unwritten (every change is committed when it is made).
+    if (!QCoreApplication::instance())
+        return;
     close();
     if (QSqlDatabase::contains(_name))
         QSqlDatabase::removeDatabase(_name);
