@@ -72,8 +72,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QCoro::Task<void> discard(QCoro::Task<bool> task) { co_await std::move(task); }
-
 // Room for the longest caption of the form ("Flow control :" and its translations).
 constexpr Dim captionWidth = Dim::w(220);
 
@@ -166,16 +164,7 @@ WidgetDialog *AddPrinter::show(QWidget *context, std::shared_ptr<AddPrinterInfo>
 {
     auto shared = info ? info : std::make_shared<AddPrinterInfo>();
     auto *content = new AddPrinter(shared, std::move(onDone));
-    QPointer<AddPrinter> page(content);
-    WidgetDialogParams params;
-    params.content = content;
-    params.width = 0.45;
-    params.closable = true;
-    params.buttons = admin_widgets::confirmCancelButtons(content, [page] {
-        if (page)
-            spawn(discard(page->confirm()));
-    });
-    auto *dialog = new WidgetDialog(std::move(params), context);
+    auto *dialog = admin_widgets::formDialog(context, content, 0.45, admin_widgets::spawnConfirmOf(content));
     QObject::connect(dialog, &QDialog::finished, dialog, [shared, onClosed] {
         if (onClosed)
             onClosed(*shared);

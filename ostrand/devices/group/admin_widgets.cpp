@@ -1,10 +1,12 @@
 #include "devices/group/admin_widgets.h"
 
+#include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
 #include "ui_kit/app_colors.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/kit_support.h"
+#include "ui_kit/widget_dialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -15,6 +17,10 @@
 #include <QVBoxLayout>
 
 namespace admin_widgets {
+
+namespace {
+QCoro::Task<void> discard(QCoro::Task<bool> task) { co_await std::move(task); }
+} // namespace
 
 CheckTable::CheckTable(QStringList headers, std::function<void(int, bool)> onToggle, QWidget *parent)
     : QWidget(parent), _headers(std::move(headers)), _onToggle(std::move(onToggle))
@@ -123,6 +129,45 @@ QList<QWidget *> confirmCancelButtons(QWidget *content, std::function<void()> on
     cancel.color = QColor::fromRgba(0xFF9E9E9E);
     cancel.onPressed = [owner] { closeDialogOf(owner); };
     return {new InsButton(cancel), new InsButton(confirm)};
+}
+
+WidgetDialog *formDialog(QWidget *context, QWidget *content, double width, std::function<void()> onConfirm)
+{
+    WidgetDialogParams params;
+    params.content = content;
+    params.width = width;
+    params.closable = true;
+    params.buttons = confirmCancelButtons(content, std::move(onConfirm));
+    return new WidgetDialog(std::move(params), context);
+}
+
+void spawnConfirm(QCoro::Task<bool> task) { spawn(discard(std::move(task))); }
+
+QCoro::Task<bool> confirmOnce(QWidget *content, bool &busy, std::function<QCoro::Task<bool>()> save, QString who,
+                              std::function<void()> onSaved)
+{
+    if (busy) // a second press while the first one is still storing
+        co_return false;
+    busy = true;
+    QPointer<QWidget> self(content);
+    bool saved = false;
+    try {
+        auto task = save();
+        saved = co_await std::move(task);
+    } catch (const std::exception &e) {
+        // The store's message names the failed statement, never the values it carried.
+        debug_log::debugLog(QStringLiteral("%1 confirm failed: %2").arg(who, QString::fromUtf8(e.what())));
+    }
+    if (!self)
+        co_return saved;
+    busy = false;
+    if (saved) {
+        if (onSaved)
+            onSaved();
+        if (self)
+            closeDialogOf(self);
+    }
+    co_return saved;
 }
 
 } // namespace admin_widgets

@@ -1,8 +1,11 @@
 #pragma once
 // Small pieces shared by the administration dialogs and the users page: the ticked-rows table
 // (GroupAbleDataTable of the group dialog and of the users page), closing the dialog that holds
-// a content widget, and the "confirm" / "cancel" buttons of a form dialog.
+// a content widget, the "confirm" / "cancel" buttons of a form dialog, the form dialog itself and
+// the once-at-a-time "confirm" of a dialog that stores what it shows.
+#include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +16,7 @@ class QCheckBox;
 class QGridLayout;
 class QScrollArea;
 class InsButton;
+class WidgetDialog;
 
 namespace admin_widgets {
 
@@ -55,5 +59,33 @@ void closeDialogOf(QWidget *content);
 
 // The buttons "confirm" and "cancel" of a form dialog ("cancel" closes the dialog of content).
 QList<QWidget *> confirmCancelButtons(QWidget *content, std::function<void()> onConfirm);
+
+// A form dialog over context, not yet presented: content, `width` (a fraction of the window
+// width), the close icon and the buttons "confirm" (onConfirm) and "cancel".
+WidgetDialog *formDialog(QWidget *context, QWidget *content, double width, std::function<void()> onConfirm);
+
+// Runs a confirm task fire-and-forget, its answer dropped.
+void spawnConfirm(QCoro::Task<bool> task);
+
+// The "confirm" press of a content whose confirm() answers a task: starts it while the content
+// still exists.
+template <class Content>
+std::function<void()> spawnConfirmOf(Content *content)
+{
+    QPointer<Content> page(content);
+    return [page] {
+        if (page)
+            spawnConfirm(page->confirm());
+    };
+}
+
+// The "confirm" of a dialog that stores its content: one save at a time (a second press while
+// one is storing answers false at once). A save that raises is written to the debug log as
+// "<who> confirm failed: <message>" and answers false; the dialog stays open. After a save that
+// answers true, onSaved runs (the owner's callbacks) and the dialog of content is closed, unless
+// onSaved removed the content. `busy` is the content's own flag; it is not touched once the
+// content is gone.
+QCoro::Task<bool> confirmOnce(QWidget *content, bool &busy, std::function<QCoro::Task<bool>()> save, QString who,
+                              std::function<void()> onSaved);
 
 } // namespace admin_widgets

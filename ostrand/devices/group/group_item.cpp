@@ -31,10 +31,6 @@ QString label(qint64 type)
 }
 } // namespace group_types
 
-namespace {
-QCoro::Task<void> discard(QCoro::Task<bool> task) { co_await std::move(task); }
-} // namespace
-
 GroupItem::GroupItem(std::optional<orm::TbGroup> group, OnDone onDone, QWidget *parent)
     : QWidget(parent), _group(std::move(group)), _onDone(std::move(onDone))
 {
@@ -75,16 +71,7 @@ GroupItem::GroupItem(std::optional<orm::TbGroup> group, OnDone onDone, QWidget *
 WidgetDialog *GroupItem::show(QWidget *context, std::optional<orm::TbGroup> group, OnDone onDone)
 {
     auto *content = new GroupItem(std::move(group), std::move(onDone));
-    QPointer<GroupItem> item(content);
-    WidgetDialogParams params;
-    params.content = content;
-    params.width = 0.5;
-    params.closable = true;
-    params.buttons = admin_widgets::confirmCancelButtons(content, [item] {
-        if (item)
-            spawn(discard(item->confirm()));
-    });
-    auto *dialog = new WidgetDialog(std::move(params), context);
+    auto *dialog = admin_widgets::formDialog(context, content, 0.5, admin_widgets::spawnConfirmOf(content));
     dialog->present();
     return dialog;
 }
@@ -111,28 +98,12 @@ void GroupItem::redraw()
 
 QCoro::Task<bool> GroupItem::confirm()
 {
-    if (_busy) // a second press while the first one is still storing
-        co_return false;
-    _busy = true;
-    QPointer<GroupItem> self(this);
-    bool saved = false;
-    try {
-        auto task = save();
-        saved = co_await std::move(task);
-    } catch (const std::exception &e) {
-        debug_log::debugLog(QStringLiteral("GroupItem confirm failed: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!self)
-        co_return saved;
-    _busy = false;
-    if (saved) {
-        const auto onDone = _onDone;
-        if (onDone)
-            guarded([&] { onDone(QString()); });
-        if (self)
-            admin_widgets::closeDialogOf(this);
-    }
-    co_return saved;
+    return admin_widgets::confirmOnce(
+        this, _busy, [this] { return save(); }, QStringLiteral("GroupItem"), [this] {
+            const auto onDone = _onDone;
+            if (onDone)
+                guarded([&] { onDone(QString()); });
+        });
 }
 
 QCoro::Task<bool> GroupItem::save()

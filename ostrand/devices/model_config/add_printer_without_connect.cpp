@@ -28,15 +28,10 @@ WidgetDialog *AddPrinterWithoutConnect::show(QWidget *context, OnClosed onClosed
 {
     auto *content = new AddPrinterWithoutConnect;
     QPointer<AddPrinterWithoutConnect> page(content);
-    WidgetDialogParams params;
-    params.content = content;
-    params.width = 0.45;
-    params.closable = true;
-    params.buttons = admin_widgets::confirmCancelButtons(content, [page] {
+    auto *dialog = admin_widgets::formDialog(context, content, 0.45, [page] {
         if (page)
             page->confirm();
     });
-    auto *dialog = new WidgetDialog(std::move(params), context);
     // The result is taken while the content still exists (the dialog is deleted later).
     QObject::connect(dialog, &QDialog::finished, dialog, [page, onClosed] {
         if (onClosed)

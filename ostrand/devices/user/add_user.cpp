@@ -24,10 +24,6 @@
 
 namespace user {
 
-namespace {
-QCoro::Task<void> discard(QCoro::Task<bool> task) { co_await std::move(task); }
-} // namespace
-
 AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *parent)
     : QWidget(parent), _account(std::move(account)), _onDone(std::move(onDone))
 {
@@ -104,16 +100,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
 WidgetDialog *AddUser::show(QWidget *context, std::optional<orm::User> account, OnDone onDone)
 {
     auto *content = new AddUser(std::move(account), std::move(onDone));
-    QPointer<AddUser> dialogContent(content);
-    WidgetDialogParams params;
-    params.content = content;
-    params.width = 0.5;
-    params.closable = true;
-    params.buttons = admin_widgets::confirmCancelButtons(content, [dialogContent] {
-        if (dialogContent)
-            spawn(discard(dialogContent->confirm()));
-    });
-    auto *dialog = new WidgetDialog(std::move(params), context);
+    auto *dialog = admin_widgets::formDialog(context, content, 0.5, admin_widgets::spawnConfirmOf(content));
     dialog->present();
     return dialog;
 }
@@ -204,30 +191,13 @@ void AddUser::redraw()
 
 QCoro::Task<bool> AddUser::confirm()
 {
-    if (_busy) // a second press while the first one is still storing
-        co_return false;
-    _busy = true;
-    QPointer<AddUser> self(this);
-    bool saved = false;
-    try {
-        auto task = save();
-        saved = co_await std::move(task);
-    } catch (const std::exception &e) {
-        // The store's message names the failed statement, never the values it carried.
-        debug_log::debugLog(QStringLiteral("AddUser confirm failed: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!self)
-        co_return saved;
-    _busy = false;
-    if (saved) {
-        _state.password.clear();
-        const auto onDone = _onDone;
-        if (onDone)
-            guarded([&] { onDone(QString()); });
-        if (self)
-            admin_widgets::closeDialogOf(this);
-    }
-    co_return saved;
+    return admin_widgets::confirmOnce(
+        this, _busy, [this] { return save(); }, QStringLiteral("AddUser"), [this] {
+            _state.password.clear();
+            const auto onDone = _onDone;
+            if (onDone)
+                guarded([&] { onDone(QString()); });
+        });
 }
 
 QCoro::Task<bool> AddUser::save()
