@@ -38,7 +38,7 @@ InsButton *button(const QString &key, std::function<void()> onPressed)
 } // namespace
 
 FileManagePanel::FileManagePanel(ToolsState *tools, QWidget *parent)
-    : QWidget(parent), _manager(new PrinterStorageManager(tools, this))
+    : QWidget(parent), _manager(new PrinterStorageManager(tools, this)), _download(new StoredFileDownload(_manager, this))
 {
     setObjectName(QStringLiteral("fileManagementPanel"));
     auto *body = new QWidget;
@@ -83,10 +83,16 @@ QWidget *FileManagePanel::buildChooser()
     _fileName->setObjectName(QStringLiteral("fileName"));
     _fileName->setReadOnly(true);
     fileLayout->addWidget(_fileName, 1);
-    _downloadButtons = new QWidget;
-    new QHBoxLayout(_downloadButtons);
-    _downloadButtons->layout()->setContentsMargins(0, 0, 0, 0);
-    fileLayout->addWidget(_downloadButtons);
+    StoredFileDownload *download = _download;
+    _chooseButton = button(QStringLiteral("..."), [download] { spawn(download->_chooseFileType()); });
+    InsButtonParams chooseParams = _chooseButton->params();
+    chooseParams.translateTitle = false;
+    chooseParams.minWidth = 40;
+    _chooseButton->setParams(chooseParams);
+    _chooseButton->setObjectName(QStringLiteral("chooseFile"));
+    _downButton = button(QStringLiteral("down"), [download] { spawn(download->_downFileManage()); });
+    fileLayout->addWidget(_chooseButton);
+    fileLayout->addWidget(_downButton);
     column->addWidget(fileRow);
 
     SelectWidgetParams positionParams;
@@ -211,6 +217,12 @@ void FileManagePanel::refresh()
     typeParams.value = s.chosenKind ? std::optional<QVariant>(QVariant(*s.chosenKind)) : std::nullopt;
     _fileType->setParams(typeParams);
 
+    const bool busy = _manager->tools()->state().busy;
+    for (InsButton *b : {_chooseButton, _downButton}) {
+        InsButtonParams params = b->params();
+        params.disabled = busy;
+        b->setParams(params);
+    }
     const QString path = _manager->tools()->state().downloadFilePath;
     if (_fileName->text() != path)
         _fileName->setText(path);

@@ -4,6 +4,7 @@
 // buttons, and the font test box. Its state and actions are PrinterStorageManager; the panel
 // builds its controls once and redraws them from the state.
 #include "device_tools/admin_tools/printer_storage_manager.h"
+#include "device_tools/admin_tools/stored_file_download.h"
 
 #include "core/request/broadcast_stream.h"
 
@@ -23,6 +24,7 @@ public:
     ~FileManagePanel() override;
 
     PrinterStorageManager *manager() const { return _manager; }
+    StoredFileDownload *download() const { return _download; }
     // The list box of a list name ("bitmaps", "labels", "autoform", "fonts").
     TempList *listBox(const QString &listName) const { return _lists.value(listName); }
     SelectWidget *fileTypeSelect() const { return _fileType; }
@@ -39,10 +41,12 @@ private:
     TempList *listBoxFor(const QString &title, const QString &listName, QList<QWidget *> buttons);
 
     PrinterStorageManager *_manager;
+    StoredFileDownload *_download;
     StreamSubscription _batchListener;
     SelectWidget *_fileType = nullptr;
     QLineEdit *_fileName = nullptr;
-    QWidget *_downloadButtons = nullptr;
+    InsButton *_chooseButton = nullptr;
+    InsButton *_downButton = nullptr;
     SelectWidget *_imgPosition = nullptr;
     QWidget *_listsRow = nullptr;
     QMap<QString, TempList *> _lists;
