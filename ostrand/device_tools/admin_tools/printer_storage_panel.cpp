@@ -69,6 +69,7 @@ QWidget *FileManagePanel::buildChooser()
     auto *column = new QVBoxLayout(box);
 
     SelectWidgetParams typeParams;
+    typeParams.labelWidth = 200;
     typeParams.label = translate(QStringLiteral("fileType"));
     typeParams.onChange = [this](const QVariant &value) { _manager->setChosenKind(value.toString()); };
     _fileType = new SelectWidget(typeParams);
@@ -96,6 +97,7 @@ QWidget *FileManagePanel::buildChooser()
     column->addWidget(fileRow);
 
     SelectWidgetParams positionParams;
+    positionParams.labelWidth = 200;
     positionParams.label = translate(QStringLiteral("imgPosition"));
     positionParams.items = {SelItem{translate(QStringLiteral("pos_left")), 0},
                             SelItem{translate(QStringLiteral("pos_center")), 1},
@@ -186,6 +188,7 @@ QWidget *FileManagePanel::buildFontBox()
     column->addWidget(_testText);
 
     SelectWidgetParams charsetParams;
+    charsetParams.labelWidth = 200;
     charsetParams.label = translate(QStringLiteral("characterSet"));
     charsetParams.items = {SelItem{translate(QStringLiteral("doubleByteAsianEncoding")), QStringLiteral("gbk")},
                            SelItem{translate(QStringLiteral("Unicode(UTF-8)")), QStringLiteral("uft-8")}};
