@@ -38,30 +38,6 @@ InfoItemShowModelType oneMessage(const QString &label, const QString &message)
     return result;
 }
 
-// The row of a device identified as configured model `configName`.
-orm::TbDeviceCreateInput buildRow(const AddPrinterInfo &info, const QString &sn, const QString &name,
-                                  const QString &configName, const QString &version, const QString &showSn,
-                                  const std::optional<QString> &showModel)
-{
-    orm::TbDeviceCreateInput row;
-    row.groupId = info.groupId;
-    row.name = name;
-    row.status = 0;
-    row.model = configName;
-    row.interface = info.interface;
-    row.sn = sn;
-    row.version = version;
-    row.serialNumber = info.serialNumber;
-    row.baudRate = info.baudRate;
-    row.parityCheck = info.parityCheck;
-    row.stopBit = info.stopBit;
-    row.ip = info.ip;
-    row.port = info.port;
-    row.showSN = showSn;
-    row.showModel = showModel;
-    return row;
-}
-
 // Whether the device list already shows a row of this group with the same SN, IP and model.
 bool alreadyListed(const orm::TbDeviceCreateInput &row)
 {
@@ -146,7 +122,7 @@ QCoro::Task<InfoItemShowModelType> identifyAndStore(bool showModelType, AddPrint
     LogUtils::d("***addPrinterBySn*** read ShowSN:" + showSn + " printerid" + printerId);
 
     const QString rowName = multi ? name : (info.name.isEmpty() ? name : info.name);
-    const orm::TbDeviceCreateInput row = buildRow(info, sn, rowName, configName, version, showSn, showModel);
+    const orm::TbDeviceCreateInput row = info.deviceRow(rowName, configName, sn, version, showSn, showModel);
     LogUtils::d("***addPrinterBySn*** Start close printer");
     co_await promise::printerClose(printerId);
 

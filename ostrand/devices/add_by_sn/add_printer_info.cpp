@@ -33,3 +33,26 @@ QString AddPrinterInfo::toString() const
     out["groupId"] = groupId;
     return QString::fromStdString(out.dump());
 }
+
+orm::TbDeviceCreateInput AddPrinterInfo::deviceRow(const QString &rowName, const QString &configName, const QString &sn,
+                                                   const QString &version, const QString &showSn,
+                                                   const std::optional<QString> &showModel) const
+{
+    orm::TbDeviceCreateInput row;
+    row.groupId = groupId;
+    row.name = rowName;
+    row.status = 0;
+    row.model = configName;
+    row.interface = interface;
+    row.sn = sn;
+    row.version = version;
+    row.serialNumber = serialNumber;
+    row.baudRate = baudRate;
+    row.parityCheck = parityCheck;
+    row.stopBit = stopBit;
+    row.ip = ip;
+    row.port = port;
+    row.showSN = showSn;
+    row.showModel = showModel;
+    return row;
+}

@@ -3,6 +3,8 @@
 // interface, and the port settings of that interface). The device list creates it, the
 // add-printer dialog edits it in place and hands it back as its result, and the adds by serial
 // number read it.
+#include "orm/inputs.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -29,4 +31,11 @@ struct AddPrinterInfo {
 
     // The same as JSON text, for log lines ("data:" and the dialog's result).
     QString toString() const;
+
+    // The tb_device row (status 0) of a device of this choice named `rowName` and identified as
+    // configured model `configName`: its group, interface and port settings, with what the
+    // device reported of itself.
+    orm::TbDeviceCreateInput deviceRow(const QString &rowName, const QString &configName, const QString &sn,
+                                       const QString &version, const QString &showSn,
+                                       const std::optional<QString> &showModel) const;
 };

@@ -551,22 +551,7 @@ QCoro::Task<bool> AddPrinter::identifyAndStore(QString printerId, std::shared_pt
     const QString sn = co_await std::move(readSn);
 
     const AddPrinterInfo &info = *_info;
-    orm::TbDeviceCreateInput row;
-    row.groupId = info.groupId;
-    row.name = info.name;
-    row.status = 0;
-    row.model = configName;
-    row.interface = info.interface;
-    row.sn = sn;
-    row.version = version.version;
-    row.serialNumber = info.serialNumber;
-    row.baudRate = info.baudRate;
-    row.parityCheck = info.parityCheck;
-    row.stopBit = info.stopBit;
-    row.ip = info.ip;
-    row.port = info.port;
-    row.showSN = sn;
-    row.showModel = showModel;
+    const orm::TbDeviceCreateInput row = info.deviceRow(info.name, configName, sn, version.version, sn, showModel);
     LogUtils::d(QStringLiteral("*** submitAdd *** Start close printer"));
     *closed = true;
     auto close = closeQuietly(printerId);
