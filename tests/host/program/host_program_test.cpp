@@ -2,7 +2,6 @@
 // window at its place and size, closes on a close request; without the app library it shows a
 // message and ends with code 1. With the real app, an operator logs in and connects the USB
 // printers of the simulated print service through real pointer and key input.
-#include <ctime>
 #include <gtest/gtest.h>
 #include "unused_port.h"
 // After GoogleTest: Xlib defines macros (None, Bool, Status) that clash with its names.
@@ -525,14 +524,9 @@ TEST_F(HostProgramTest, ShowsTheTitledWindowAndClosesOnRequest)
 #ifdef HOST_REAL_APP_DIR
     // The real app started: the day's application log holds its start-up lines, and the shell
     // came up on the login route.
-    char day[16];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
-    const fs::path log = dir / "logs" / (std::string(day) + ".txt");
-    EXPECT_TRUE(eventually([&] { return readFile(log).find("sate: unauthenticated") != std::string::npos; }))
-        << readFile(dir / "host.out");
-    EXPECT_NE(readFile(log).find("init log txt end"), std::string::npos);
-    EXPECT_NE(readFile(log).find("build root view"), std::string::npos);
+    EXPECT_TRUE(waitForLog("sate: unauthenticated")) << readFile(dir / "host.out");
+    EXPECT_TRUE(logHas("init log txt end"));
+    EXPECT_TRUE(logHas("build root view"));
 #else
     // The app's service check went over the channel to the host and back.
     EXPECT_TRUE(eventually([&] { return readFile(dir / "host.out").find("app: zero -> ") != std::string::npos; }));
