@@ -18,7 +18,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
@@ -477,6 +476,21 @@ protected:
         return boxes;
     }
 
+    // How many entries the side menu of the settings navigation shows: its lines between the
+    // user header at the top and the log-out button at the bottom.
+    std::optional<size_t> menuEntryCount(const DeviceListControls &list)
+    {
+        const hosttest::WindowPixels pixels(display, window.id, window.width, window.height);
+        if (!pixels.valid())
+            return std::nullopt;
+        const std::uint32_t background = pixels.at(4, pixels.height() / 2);
+        auto lines = pixels.bandsUnlike(background, 20, list.left - 20);
+        std::erase_if(lines, [](const hosttest::Band &line) { return line.height() < 6; });
+        if (lines.size() < 2)
+            return std::nullopt;
+        return lines.size() - 2;
+    }
+
     // Logs in as the seeded administrator and waits for the device list.
     void logInAsAdmin()
     {
@@ -583,6 +597,8 @@ TEST_F(HostProgramTest, OperatorLogsInAsAdminAndSeesTheDeviceList)
     EXPECT_TRUE(waitForLog("***_getDeviceList*** end")) << applicationLog();
     const auto list = findDeviceList();
     ASSERT_TRUE(list.has_value()) << "the settings navigation is not shown";
+    // With no printer connected: device list, automatic settings, logs and help.
+    EXPECT_EQ(menuEntryCount(*list), std::optional<size_t>(4));
     screenshot("settings_navigation");
 
     const auto users = storeRowsWhen("SELECT userName, type, group_ids, password FROM User ORDER BY id",
@@ -670,7 +686,10 @@ TEST_F(HostProgramTest, OneKeyConnectAddsTheUsbPrintersAndConnectConnectsOne)
     const std::string dpi = first ? "203" : "300";
     EXPECT_TRUE(waitForLog("menu 监听打印机数量变化 connectedPrinterDpi-》" + dpi)) << applicationLog();
     EXPECT_TRUE(waitForLog("menu 监听打印机数量变化 实际有变化 _connectedPrinterCount-》0 event->1")) << applicationLog();
-    std::this_thread::sleep_for(1s);
+    // The menu offers the pages of the connected model, at least its admin tools.
+    std::optional<size_t> entries;
+    EXPECT_TRUE(eventually([&] { return (entries = menuEntryCount(*list)).value_or(0) >= 5; }))
+        << (entries ? *entries : 0) << " menu entries";
     screenshot("connected");
 }
 

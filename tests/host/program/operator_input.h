@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,34 @@ public:
             if (!match && start >= 0) {
                 if (y - start >= minHeight)
                     found.push_back(Band{start, y});
+                start = -1;
+            }
+        }
+        return found;
+    }
+
+    // The bands of rows with at least one pixel between x0 and x1 that is clearly not the
+    // background colour: the lines of text and icons on a solid panel.
+    std::vector<Band> bandsUnlike(std::uint32_t background, int x0, int x1) const
+    {
+        const auto differs = [background](std::uint32_t rgb) {
+            int most = 0;
+            for (int shift : {0, 8, 16}) {
+                const int d = int((rgb >> shift) & 0xFF) - int((background >> shift) & 0xFF);
+                most = std::max(most, d < 0 ? -d : d);
+            }
+            return most > 40;
+        };
+        std::vector<Band> found;
+        int start = -1;
+        for (int y = 0; y <= _height; ++y) {
+            bool marked = false;
+            for (int x = x0; y < _height && x < x1 && !marked; ++x)
+                marked = differs(at(x, y));
+            if (marked && start < 0)
+                start = y;
+            if (!marked && start >= 0) {
+                found.push_back(Band{start, y});
                 start = -1;
             }
         }
