@@ -12,6 +12,8 @@ constexpr std::array<std::uint8_t, 7> kPrefix = {0x1b, 0x1c, '&', ' ', 'V', '1',
 constexpr std::array<std::uint8_t, 3> kEscPosName = {0x1d, 0x49, 0x43};
 constexpr std::array<std::uint8_t, 3> kEscPosVersion = {0x1d, 0x49, 0x41};
 constexpr std::array<std::uint8_t, 9> kNvGraphicsList = {0x1d, 0x28, 0x4c, 0x04, 0x00, 0x30, 0x40, 0x4b, 0x43};
+constexpr std::array<std::uint8_t, 10> kNvGraphicsDeleteAll = {0x1d, 0x28, 0x4c, 0x05, 0x00, 0x30, 0x41, 0x43, 0x4c, 0x52};
+constexpr std::array<std::uint8_t, 7> kNvGraphicsDelete = {0x1d, 0x28, 0x4c, 0x04, 0x00, 0x30, 0x42};  // then kc1 kc2
 
 bool prefixAt(const Bytes& data, std::size_t pos) {
   return data.size() - pos >= kPrefix.size() && std::equal(kPrefix.begin(), kPrefix.end(), data.begin() + pos);
@@ -79,6 +81,11 @@ std::variant<std::vector<Item>, int> parse(const Bytes& data) {
         item.verb = Verb::EscPosVersion;
       else if (std::equal(item.bytes.begin(), item.bytes.end(), kNvGraphicsList.begin(), kNvGraphicsList.end()))
         item.verb = Verb::NvGraphicsList;
+      else if (std::equal(item.bytes.begin(), item.bytes.end(), kNvGraphicsDeleteAll.begin(), kNvGraphicsDeleteAll.end()))
+        item.verb = Verb::NvGraphicsDeleteAll;
+      else if (item.bytes.size() == kNvGraphicsDelete.size() + 2 &&
+               std::equal(kNvGraphicsDelete.begin(), kNvGraphicsDelete.end(), item.bytes.begin()))
+        item.verb = Verb::NvGraphicsDelete;
       else
         item.verb = Verb::Data;
       items.push_back(std::move(item));

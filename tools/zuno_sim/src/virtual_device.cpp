@@ -123,6 +123,21 @@ int VirtualDevice::executeOne(const command::Item& item, Outcome& outcome, Clock
       answer(list);
       return code::ok;
     }
+    case Verb::NvGraphicsDeleteAll:
+    case Verb::NvGraphicsDelete: {
+      // Only an ESC/POS device keeps NV graphics; others take the request as print data.
+      if (spec.escposName.empty()) {
+        printed.insert(printed.end(), item.bytes.begin(), item.bytes.end());
+        return code::ok;
+      }
+      if (item.verb == Verb::NvGraphicsDeleteAll) {
+        spec.nvGraphics.clear();
+      } else {
+        const std::string key(item.bytes.end() - 2, item.bytes.end());
+        spec.nvGraphics.erase(std::remove(spec.nvGraphics.begin(), spec.nvGraphics.end(), key), spec.nvGraphics.end());
+      }
+      return code::ok;
+    }
     case Verb::GetVal: {
       const std::string& name = item.args[0];
       if (name == "printer_status") {

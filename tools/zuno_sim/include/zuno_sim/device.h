@@ -58,8 +58,9 @@ struct DeviceSpec {
   std::string machineCode;          // value "get_mach"
   std::string escposName;           // answer to GS I C; empty: the device ignores that request
   // ESC/POS defined NV graphics: the two-character key codes answered to GS ( L function 64
-  // ("KC" list request) as 37 72 40, the codes, 00. Only a device with an escposName
-  // understands that request; others take it as print data.
+  // ("KC" list request) as 37 72 40, the codes, 00; function 65 ("CLR") deletes them all and
+  // function 66 the one of its two key bytes. Only a device with an escposName understands
+  // these requests; others take them as print data.
   std::vector<std::string> nvGraphics;
   // The self-test report answered to do "disp_configuration"; empty: the device does not know
   // that action.
