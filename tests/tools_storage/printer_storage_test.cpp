@@ -213,7 +213,24 @@ TEST_F(StorageManagerTest, EscPosImagesAreNvGraphics)
                                         "1d 28 4c 05 00 30 41 43 4c 52"}));
     // The key list is read again after the delete.
     EXPECT_EQ(sent("WriteAndReadDataExist").size(), 1u);
+    EXPECT_TRUE(manager().list("bitmaps").isEmpty());
     EXPECT_FALSE(ToastService::loadingShown());
+}
+
+TEST_F(StorageManagerTest, DeletingOneEscPosImageReadsTheKeysAgain)
+{
+    useFiles(Json{{"ImageDownloadParam", enabled({{"FunctionType", 10}})}});
+    zuno_sim::DeviceSpec spec = printer(esc);
+    spec.escposName = "POS-80";
+    spec.nvGraphics = {"01", "02", "12"};
+    connectAll({spec});
+    open();
+    ASSERT_EQ(tools->state().instructionSet, "ESC");
+    testsupport::await(manager()._getListAll("bitmaps"));
+    manager().select("bitmaps", 2);
+    testsupport::await(manager()._deleteSelect("bitmaps"));
+    EXPECT_EQ(sent("WriteData").back(), "1d 28 4c 04 00 30 42 31 32");
+    EXPECT_EQ(manager().list("bitmaps"), (QStringList{"01", "02"}));
 }
 
 TEST_F(StorageManagerTest, AnEscPosKeyThatIsNoNumberSendsNothing)
