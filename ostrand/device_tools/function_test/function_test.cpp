@@ -2,6 +2,7 @@
 
 #include "device_tools/function_test/print_text_test_page.h"
 #include "device_tools/print_barcode/print_barcode_page.h"
+#include "device_tools/print_text/batch_command.h"
 
 #include "core/request/http_api.h"
 #include "core/request/promise.h"
@@ -52,34 +53,14 @@ Json functionList(const Json &config)
     return it != config.end() && it->is_array() ? *it : Json::array();
 }
 
-int replyCode(const promise::Reply &reply)
-{
-    if (!reply || !reply->contains("code") || !(*reply)["code"].is_number_integer())
-        return -1;
-    return (*reply)["code"].get<int>();
-}
-
 QStringList linesAtLf(const QString &text)
 {
     return text.split(QLatin1Char('\n'));
 }
 
-QCoro::Task<SinglePrinterTaskResult> sendAsyncTask(SinglePrinterTaskParams params)
+void logSendFailed(qint64 id, const QString &error)
 {
-    const QString printerId = HttpApi::printerIdMap.value(params.id);
-    const promise::Reply reply =
-        co_await promise::getWriteData(printerId, params.data.value(QStringLiteral("command")).toString());
-    SinglePrinterTaskResult result;
-    result.id = params.id;
-    if (replyCode(reply) == 0)
-        result.codes.append(0);
-    co_return result;
-}
-
-SinglePrinterTaskResult sendFailed(const SinglePrinterTaskParams &params, const QString &error)
-{
-    debug_log::debugLog(QStringLiteral("function test send to device %1 failed: %2").arg(params.id).arg(error));
-    return SinglePrinterTaskResult{params.id, {}};
+    debug_log::debugLog(QStringLiteral("function test send to device %1 failed: %2").arg(id).arg(error));
 }
 
 SinglePrinterTaskCommonResult<InfoItem> textTestFailed(const SinglePrinterTaskParams &params, const QString &error)
@@ -320,22 +301,9 @@ QCoro::Task<bool> FunctionTest::_doCommand(Json item)
             if (command.isEmpty())
                 co_return false;
         }
-        co_await reconnect::reconnect();
-        if (HttpApi::batchIdsList.isEmpty())
-            co_return false;
-        QList<SinglePrinterTaskParams> tasks;
-        for (const qint64 id : HttpApi::batchIdsList)
-            tasks.append(SinglePrinterTaskParams{id, {{QStringLiteral("command"), command}}});
-        const qsizetype expected = tasks.size();
-        const QList<SinglePrinterTaskResult> results =
-            co_await asyncTask::asyncTaskCompleter(std::move(tasks), &sendAsyncTask, &sendFailed);
-        if (results.size() != expected)
-            co_return false;
-        for (const SinglePrinterTaskResult &r : results) {
-            if (!r.codes.contains(0))
-                co_return false;
-        }
-        co_return true;
+        auto send = batch_command::sendToBatch(command, &logSendFailed);
+        const bool sent = co_await std::move(send);
+        co_return sent;
     } catch (...) {
         debug_log::debugLog(QStringLiteral("function test send failed: ") + error_hooks::describeCurrentException());
         co_return false;

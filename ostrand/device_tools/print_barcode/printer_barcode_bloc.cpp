@@ -2,6 +2,7 @@
 
 #include "device_tools/print_barcode/barcode_checks.h"
 #include "device_tools/print_barcode/esc_pos_command_generator.h"
+#include "device_tools/print_text/batch_command.h"
 #include "device_tools/print_text/print_text_test.h"
 
 #include "core/request/http_api.h"
@@ -38,22 +39,9 @@ std::optional<int> wholeNumberIn(const QString &typed, int low, int high)
     return v;
 }
 
-QCoro::Task<SinglePrinterTaskResult> sendAsyncTask(SinglePrinterTaskParams params)
+void logSendFailed(qint64 id, const QString &error)
 {
-    const QString printerId = HttpApi::printerIdMap.value(params.id);
-    const promise::Reply reply =
-        co_await promise::getWriteData(printerId, params.data.value(QStringLiteral("command")).toString());
-    SinglePrinterTaskResult result;
-    result.id = params.id;
-    if (reply && reply->contains("code") && (*reply)["code"].is_number_integer() && (*reply)["code"].get<int>() == 0)
-        result.codes.append(0);
-    co_return result;
-}
-
-SinglePrinterTaskResult failedTask(const SinglePrinterTaskParams &params, const QString &error)
-{
-    LogUtils::d(QStringLiteral("print barcode: send to device %1 failed: %2").arg(params.id).arg(error));
-    return SinglePrinterTaskResult{params.id, {}};
+    LogUtils::d(QStringLiteral("print barcode: send to device %1 failed: %2").arg(id).arg(error));
 }
 
 } // namespace
@@ -290,21 +278,7 @@ QString PrinterBarcodeBloc::commandHex(const QByteArray &bytes)
 
 QCoro::Task<bool> PrinterBarcodeBloc::_sendBarcodeCommands(QByteArray commands)
 {
-    co_await reconnect::reconnect();
-    if (HttpApi::batchIdsList.isEmpty())
-        co_return false;
-    const QString hex = commandHex(commands);
-    QList<SinglePrinterTaskParams> tasks;
-    for (const qint64 id : HttpApi::batchIdsList)
-        tasks.append(SinglePrinterTaskParams{id, {{QStringLiteral("command"), hex}}});
-    const qsizetype expected = tasks.size();
-    const QList<SinglePrinterTaskResult> results =
-        co_await asyncTask::asyncTaskCompleter(std::move(tasks), &sendAsyncTask, &failedTask);
-    if (results.size() != expected)
-        co_return false;
-    for (const SinglePrinterTaskResult &r : results) {
-        if (!r.codes.contains(0))
-            co_return false;
-    }
-    co_return true;
+    auto send = batch_command::sendToBatch(commandHex(commands), &logSendFailed);
+    const bool sent = co_await std::move(send);
+    co_return sent;
 }
