@@ -10,10 +10,12 @@
 #include "core/tool/files/cache_utils.h"
 #include "system_setting/advanced_set/download_request.h"
 #include "ui_kit/info_list.h"
+#include "ui_kit/ins_button.h"
 #include "ui_kit/widget_dialog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -304,6 +306,41 @@ TEST_F(StoredFileDownloadTest, EscPosImagesGoWithTheReceiptImageDownload)
     EXPECT_EQ(envelope["params"]["packagesize"], "1k");
     // Afterwards the NV graphics key list is read again.
     EXPECT_EQ(manager().list("bitmaps"), QStringList{"01"});
+}
+
+} // namespace
+
+namespace {
+
+using namespace storagetest;
+
+class StoredFileButtonsTest : public StorageTest {};
+
+TEST_F(StoredFileButtonsTest, TheButtonsReachTheirActionsAndAreInertWhileThePageIsBusy)
+{
+    useFiles(Json{{"ImageDownloadParam", enabled()}});
+    connectAll({printer(zpl)});
+    open();
+    auto *choose = panel->findChild<InsButton *>("chooseFile");
+    auto *down = panel->findChild<InsButton *>("down");
+    ASSERT_TRUE(choose && down);
+
+    tools->mutableState().busy = true;
+    emit tools->changed();
+    choose->click();
+    down->click();
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_TRUE(dialogs->openCalls.isEmpty());
+    EXPECT_TRUE(ToastService::toasts().isEmpty());
+
+    tools->mutableState().busy = false;
+    emit tools->changed();
+    dialogs->answerOpen({QStringLiteral("/tmp/logo.bmp")});
+    choose->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->findChild<QLineEdit *>("fileName")->text() == "/tmp/logo.bmp"; }));
+    down->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ToastService::toasts().isEmpty(); }));
+    EXPECT_EQ(ToastService::toasts(), QStringList{tr("chooseFileType")});
 }
 
 } // namespace
