@@ -301,6 +301,8 @@ void StoredFileDownload::_showCustomDialog()
             old->timer->deleteLater();
     }
     _polls.clear();
+    if (_dialog)
+        _dialog->close();
     ++_generation;
     _progressList.clear();
     for (const qint64 id : HttpApi::batchIdsList) {
