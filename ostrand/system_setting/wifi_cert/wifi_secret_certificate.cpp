@@ -61,6 +61,23 @@ QList<TaskParams> tasksForBatch(const QVariantMap &data)
     return tasks;
 }
 
+// Reconnects the batch, then runs task for every printer of it with data. The loading overlay
+// is closed when the run ends; no results when no printer is left after the reconnect.
+QCoro::Task<std::optional<QList<TaskResult>>> writeToBatch(QVariantMap data,
+                                                           std::function<QCoro::Task<TaskResult>(const TaskParams &)> task)
+{
+    co_await reconnect::reconnect();
+    if (HttpApi::batchIdsList.isEmpty()) {
+        ToastService::closeLoading();
+        co_return std::nullopt;
+    }
+    const QList<TaskParams> tasks = tasksForBatch(data);
+    auto run = asyncTask::asyncTaskCompleter(tasks, std::move(task), brokenTask);
+    QList<TaskResult> results = co_await std::move(run);
+    ToastService::closeLoading();
+    co_return results;
+}
+
 InsButton *button(const QString &key, std::function<void()> onPressed, const char *name)
 {
     InsButtonParams params;
@@ -236,19 +253,10 @@ QCoro::Task<void> WifiSecretCertificate::onBatchDownload()
             data.insert(QStringLiteral("clientKey"), certificate::readClientKeyCertificateFileData(paths.at(0)));
             data.insert(QStringLiteral("clientCert"), certificate::readClientCertCertificateFileData(paths.at(1)));
             data.insert(QStringLiteral("rootCA"), certificate::readClientCertCertificateFileData(paths.at(2)));
-            co_await reconnect::reconnect();
-            if (HttpApi::batchIdsList.isEmpty()) {
-                ToastService::closeLoading();
-            } else {
-                const QList<TaskParams> tasks = tasksForBatch(data);
-                const auto task = [](const TaskParams &p) { return wifi_cert::singlePrinterWriteCertificateTask(p); };
-                const QList<TaskResult> results = co_await asyncTask::asyncTaskCompleter(tasks, task, brokenTask);
-                ToastService::closeLoading();
-                if (self)
-                    showBatchResult(results);
-                else if (allSucceeded(results))
-                    ToastService::showToast(translate(QStringLiteral("writeSuccess")));
-            }
+            auto write = writeToBatch(data, &wifi_cert::singlePrinterWriteCertificateTask);
+            const std::optional<QList<TaskResult>> results = co_await std::move(write);
+            if (results)
+                showWriteResult(self, *results);
         }
     } catch (...) {
         showJobError(error_hooks::describeCurrentException());
@@ -270,22 +278,15 @@ QCoro::Task<void> WifiSecretCertificate::onPemDownload(QString commandName, QStr
             ToastService::closeLoading();
             ToastService::showToast(translate(QStringLiteral("invalidCertificate")));
         } else {
-            co_await reconnect::reconnect();
-            if (HttpApi::batchIdsList.isEmpty()) {
-                ToastService::closeLoading();
-            } else {
-                QVariantMap data;
-                data.insert(QStringLiteral("fileData"), text);
-                data.insert(QStringLiteral("doCommandCode"), commandName);
-                const QList<TaskParams> tasks = tasksForBatch(data);
-                const auto task = [](const TaskParams &p) { return wifi_cert::singlePrinterWriteSinglePemTask(p); };
-                const QList<TaskResult> results = co_await asyncTask::asyncTaskCompleter(tasks, task, brokenTask);
-                ToastService::closeLoading();
-                if (allSucceeded(results))
-                    ToastService::showToast(translate(QStringLiteral("downloadSuccess")));
-                else if (self)
-                    showBatchResult(results);
-            }
+            QVariantMap data;
+            data.insert(QStringLiteral("fileData"), text);
+            data.insert(QStringLiteral("doCommandCode"), commandName);
+            auto write = writeToBatch(data, &wifi_cert::singlePrinterWriteSinglePemTask);
+            const std::optional<QList<TaskResult>> results = co_await std::move(write);
+            if (results && allSucceeded(*results))
+                ToastService::showToast(translate(QStringLiteral("downloadSuccess")));
+            else if (results && self)
+                showBatchResult(*results);
         }
     } catch (...) {
         showJobError(error_hooks::describeCurrentException());
@@ -325,26 +326,27 @@ QCoro::Task<void> WifiSecretCertificate::onServerSetup()
     setBusy(true);
     ToastService::showLoading(translate(QStringLiteral("writing")));
     try {
-        co_await reconnect::reconnect();
-        if (HttpApi::batchIdsList.isEmpty()) {
-            ToastService::closeLoading();
-        } else {
-            const QList<TaskParams> tasks = tasksForBatch(data);
-            const auto task = [mode, source](const TaskParams &p) {
-                return wifi_cert::singlePrinterWriteServerSetupTask(p, mode, source);
-            };
-            const QList<TaskResult> results = co_await asyncTask::asyncTaskCompleter(tasks, task, brokenTask);
-            ToastService::closeLoading();
-            if (self)
-                showBatchResult(results);
-            else if (allSucceeded(results))
-                ToastService::showToast(translate(QStringLiteral("writeSuccess")));
-        }
+        const auto task = [mode, source](const TaskParams &p) {
+            return wifi_cert::singlePrinterWriteServerSetupTask(p, mode, source);
+        };
+        auto write = writeToBatch(data, task);
+        const std::optional<QList<TaskResult>> results = co_await std::move(write);
+        if (results)
+            showWriteResult(self, *results);
     } catch (...) {
         showJobError(error_hooks::describeCurrentException());
     }
     if (self)
         setBusy(false);
+}
+
+void WifiSecretCertificate::showWriteResult(const QPointer<WifiSecretCertificate> &page,
+                                            const QList<TaskResult> &results)
+{
+    if (page)
+        page->showBatchResult(results);
+    else if (allSucceeded(results))
+        ToastService::showToast(translate(QStringLiteral("writeSuccess")));
 }
 
 void WifiSecretCertificate::showBatchResult(const QList<TaskResult> &results)

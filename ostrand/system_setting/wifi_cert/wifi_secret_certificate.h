@@ -78,6 +78,9 @@ private:
     QString &pathOf(PathField field);
     void setBusy(bool busy);
     void showBatchResult(const QList<wifi_cert::TaskResult> &results);
+    // The outcome of a write: its result while the page is open, else a toast of a full success.
+    static void showWriteResult(const QPointer<WifiSecretCertificate> &page,
+                                const QList<wifi_cert::TaskResult> &results);
     // The job's error: overlay closed, "operationFail" with the text.
     static void showJobError(const QString &error);
 
