@@ -645,8 +645,8 @@ TEST_F(HostProgramTest, WrongPasswordsDoNotLogIn)
 
 // The one-key USB connect adds the print service's two USB printers (not its network one) to
 // the USB group and ticks them; being of two models they are not connected together. With one
-// of them unticked, the connect button connects the other: its resolution is read and its row
-// updated.
+// of them unticked, the connect button connects the other: its resolution is read, its row
+// updated and the menu offers its pages. The program then closes with it connected.
 TEST_F(HostProgramTest, OneKeyConnectAddsTheUsbPrintersAndConnectConnectsOne)
 {
     logInAsAdmin();
@@ -691,6 +691,13 @@ TEST_F(HostProgramTest, OneKeyConnectAddsTheUsbPrintersAndConnectConnectsOne)
     EXPECT_TRUE(eventually([&] { return (entries = menuEntryCount(*list)).value_or(0) >= 5; }))
         << (entries ? *entries : 0) << " menu entries";
     screenshot("connected");
+
+    // Closing the window with a printer connected closes it at the service in time and ends.
+    requestClose(display, window.id);
+    EXPECT_EQ(waitForExit(), std::optional<int>(0)) << readFile(dir / "host.err");
+    EXPECT_TRUE(logHas("监听Application is closing (Window close event)"));
+    EXPECT_FALSE(logHas("closing the printers did not finish in time")) << applicationLog();
+    EXPECT_FALSE(logHas("closing the printers failed")) << applicationLog();
 }
 
 #endif
