@@ -476,16 +476,22 @@ protected:
         return boxes;
     }
 
-    // How many entries the side menu of the settings navigation shows: its lines between the
-    // user header at the top and the log-out button at the bottom.
-    std::optional<size_t> menuEntryCount(const DeviceListControls &list)
+    // The lines of the settings navigation's side menu, top to bottom: the user header, the
+    // entries, the log-out button.
+    std::vector<hosttest::Band> menuLines(const DeviceListControls &list)
     {
         const hosttest::WindowPixels pixels(display, window.id, window.width, window.height);
         if (!pixels.valid())
-            return std::nullopt;
+            return {};
         const std::uint32_t background = pixels.at(4, pixels.height() / 2);
         auto lines = pixels.bandsUnlike(background, 20, list.left - 20);
         std::erase_if(lines, [](const hosttest::Band &line) { return line.height() < 6; });
+        return lines;
+    }
+
+    std::optional<size_t> menuEntryCount(const DeviceListControls &list)
+    {
+        const auto lines = menuLines(list);
         if (lines.size() < 2)
             return std::nullopt;
         return lines.size() - 2;
@@ -585,6 +591,7 @@ TEST_F(HostProgramTest, MissingAppLibraryShowsAMessageAndEndsWithCodeOne)
 
 // Typed into the login page: the seeded store is made on the first login, the account's
 // password is kept only as a verifier, and the settings navigation comes up on the device list.
+// Its log-out button leads back to a login page that logs in again.
 TEST_F(HostProgramTest, OperatorLogsInAsAdminAndSeesTheDeviceList)
 {
     startAtLogin();
@@ -617,6 +624,19 @@ TEST_F(HostProgramTest, OperatorLogsInAsAdminAndSeesTheDeviceList)
     EXPECT_EQ(groups, (hosttest::StoreRows{{"1", "0"}, {"3", "1"}, {"4", "2"}, {"6", "3"}}));
     // The password typed is in no log.
     EXPECT_EQ(applicationLog().find(kInitialAdminPassword), std::string::npos);
+
+    // The menu's log-out button brings a fresh login page, from which the operator logs in again.
+    const auto lines = menuLines(*list);
+    ASSERT_GE(lines.size(), 2u);
+    clickAt(list->left / 2, lines.back().middle());
+    EXPECT_TRUE(waitForLog("toast: 退出成功")) << applicationLog();
+    EXPECT_TRUE(waitForLogCount("Login check: ", 2)) << applicationLog();
+    ASSERT_TRUE(findLoginControls().has_value()) << "the login page is not shown again";
+    screenshot("logged_out");
+    const int loads = logCount("***_getDeviceList*** end");
+    ASSERT_TRUE(logIn(kInitialAdminPassword)) << applicationLog();
+    EXPECT_TRUE(waitForLogCount("***_getDeviceList*** end", loads + 1)) << applicationLog();
+    EXPECT_TRUE(findDeviceList().has_value()) << "the settings navigation is not shown again";
 }
 
 // A login with a wrong password shows the failure and leaves the login page usable: the right
