@@ -4,6 +4,8 @@
 // at start-up.
 #include "device_tools/admin_tools/tools.h"
 
+#include "device_tools/admin_tools/printer_storage_panel.h"
+
 #include "core/tool/app_preferences.h"
 #include "core/tool/command/custom_instruction.h"
 #include "core/tool/error_code.h"
@@ -331,6 +333,8 @@ TEST_F(ToolsTest, TheFilePanelFollowsTheModelsFileParam)
         system_config::setBatchPrinterConfig(Json{{"ModelName", "QL-203"}, {"FileParam", c.fileParam}});
         open();
         EXPECT_EQ(state().state().filePanelShown, c.shown) << c.fileParam.dump();
+        EXPECT_NE(page->fileManagementSlot()->findChild<FileManagePanel *>(), nullptr);
+        EXPECT_EQ(page->fileManagementSlot()->isVisibleTo(page.get()), c.shown) << c.fileParam.dump();
     }
 }
 

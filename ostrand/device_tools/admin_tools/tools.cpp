@@ -1,5 +1,7 @@
 #include "device_tools/admin_tools/tools.h"
 
+#include "device_tools/admin_tools/printer_storage_panel.h"
+
 #include "core/request/http_api.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
@@ -85,6 +87,7 @@ Tools::Tools(QWidget *parent) : QWidget(parent), _state(new ToolsState(this))
     _fileSlot->setObjectName(QStringLiteral("fileManagement"));
     new QVBoxLayout(_fileSlot);
     _fileSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    _fileSlot->layout()->addWidget(printer_storage::_buildFileManage(_state, _fileSlot));
     column->addWidget(_fileSlot);
     column->addStretch();
     scroll->setWidget(surface);

@@ -26,7 +26,7 @@ public:
     ~Tools() override;
 
     ToolsState *state() const { return _state; }
-    // The container of the file management panel (its content is installed by that panel).
+    // The container of the file management panel (shown while the model offers stored files).
     QWidget *fileManagementSlot() const { return _fileSlot; }
 
     // Draws the controls again from the state.
