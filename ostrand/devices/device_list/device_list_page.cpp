@@ -66,6 +66,15 @@ QString idsText(const QList<qint64> &ids)
     return "[" + parts.join(", ") + "]";
 }
 
+// A connect that raised (call inside its catch): the error logged, the loading overlay closed.
+void logConnectFailure()
+{
+    const QString error = error_hooks::describeCurrentException();
+    LogUtils::d("e:" + error);
+    ToastService::closeLoading();
+    debug_log::debugLog(error);
+}
+
 } // namespace
 
 DeviceList::DeviceList(QWidget *parent) : QWidget(parent), _toolbarItems(toolbarFor(orm::currentUser()))
@@ -341,15 +350,16 @@ QCoro::Task<void> DeviceList::connectByIds(QList<qint64> ids)
             _showCustomDialog();
         HttpApi::announceBatchSize();
     } catch (...) {
-        const QString error = error_hooks::describeCurrentException();
-        LogUtils::d("e:" + error);
-        ToastService::closeLoading();
-        debug_log::debugLog(error);
+        logConnectFailure();
     }
-    if (self) {
-        ++_finishedActions;
-        redraw();
-    }
+    if (self)
+        endAction();
+}
+
+void DeviceList::endAction()
+{
+    ++_finishedActions;
+    redraw();
 }
 
 QCoro::Task<bool> DeviceList::changeDevice(qint64 deviceId)
@@ -385,15 +395,10 @@ QCoro::Task<void> DeviceList::connectSelectedDevice(qint64 deviceId)
         ToastService::closeLoading();
         HttpApi::announceBatchSize();
     } catch (...) {
-        const QString error = error_hooks::describeCurrentException();
-        LogUtils::d("e:" + error);
-        ToastService::closeLoading();
-        debug_log::debugLog(error);
+        logConnectFailure();
     }
-    if (self) {
-        ++_finishedActions;
-        redraw();
-    }
+    if (self)
+        endAction();
 }
 
 QCoro::Task<void> DeviceList::_closeDevice()
@@ -438,10 +443,8 @@ QCoro::Task<void> DeviceList::_closeDevice()
     }
     if (error)
         debug_log::debugLog(*error);
-    if (self) {
-        ++_finishedActions;
-        redraw();
-    }
+    if (self)
+        endAction();
 }
 
 void DeviceList::oneKeyAddPrinter()

@@ -87,6 +87,8 @@ public:
 private:
     void onToolbar(int kind);
     void redraw();
+    // The end of a connect or disconnect action: counted, the page redrawn.
+    void endAction();
     QList<Group> shownGroups() const;
     QCoro::Task<void> connectByIds(QList<qint64> ids);
     QCoro::Task<void> connectSelectedDevice(qint64 deviceId);
