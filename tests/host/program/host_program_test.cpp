@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
@@ -277,12 +278,13 @@ protected:
         return eventually([&] { return logHas(line) || !hostRunning(); }, limit) && logHas(line);
     }
 
-    // The screen as the operator sees it, for a person to look at.
+    // The screen as the operator sees it, kept as /tmp/e2e_<name>.png for a person to look at
+    // (not a check: without the tool the test goes on).
     void screenshot(const std::string &name) const
     {
         const std::string command = "import -display " + xvfb.name() + " -window root /tmp/e2e_" + name + ".png";
         if (std::system(command.c_str()) != 0)
-            ADD_FAILURE() << "screenshot failed: " << command;
+            std::cerr << "no screenshot: " << command << std::endl;
     }
 
     fs::path storeFile() const { return dir / "ostrandDatabases/orm.db"; }
@@ -622,8 +624,11 @@ TEST_F(HostProgramTest, OperatorLogsInAsAdminAndSeesTheDeviceList)
     const auto groups = storeRowsWhen("SELECT id, type FROM tb_group ORDER BY id",
                                       [](const hosttest::StoreRows &rows) { return rows.size() == 4; });
     EXPECT_EQ(groups, (hosttest::StoreRows{{"1", "0"}, {"3", "1"}, {"4", "2"}, {"6", "3"}}));
-    // The password typed is in no log.
-    EXPECT_EQ(applicationLog().find(kInitialAdminPassword), std::string::npos);
+    // The password typed is in no log line (the digits of a time stamp's microseconds aside).
+    const std::string log = applicationLog();
+    for (auto at = log.find(kInitialAdminPassword); at != std::string::npos; at = log.find(kInitialAdminPassword, at + 1))
+        EXPECT_TRUE(at > 0 && log[at - 1] == '.' && log.compare(at + kInitialAdminPassword.size(), 1, "]") == 0)
+            << "the password is in the log: " << log.substr(at > 40 ? at - 40 : 0, 80);
 
     // The menu's log-out button brings a fresh login page, from which the operator logs in again.
     const auto lines = menuLines(*list);
