@@ -1,6 +1,7 @@
 #include "login/login_bloc.h"
 
 #include "core/tool/app_preferences.h"
+#include "core/tool/error_hooks.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
 #include "login/remembered_login.h"
@@ -9,6 +10,7 @@
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -17,17 +19,6 @@ template <class... F> struct Overloaded : F... {
     using F::operator()...;
 };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Keeps or forgets the password in the secret store. A store that cannot be used (none on the
 // machine, locked, refusing) does not fail the login: the password is then simply not
@@ -142,7 +133,7 @@ QCoro::Task<void> LoginBloc::submit(QPointer<LoginBloc> self, LoginState at, Log
     const QString name = at.username.value;
     LogUtils::d(QStringLiteral("用户名:") + name);
     bool success = false;
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         QString addressError;
         const auto storeConfig = at.sqlite.value.toStoreConfig(&addressError);
@@ -172,12 +163,11 @@ QCoro::Task<void> LoginBloc::submit(QPointer<LoginBloc> self, LoginState at, Log
             success = true;
         }
     } catch (...) {
-        failure = std::current_exception();
+        failure = error_hooks::describeCurrentException();
     }
     if (failure) {
-        const QString text = errorText(failure);
-        LogUtils::d(QStringLiteral("e: ") + text);
-        debug_log::debugLog(text);
+        LogUtils::d(QStringLiteral("e: ") + *failure);
+        debug_log::debugLog(*failure);
     }
     if (self)
         self->finishLogin(success, event);

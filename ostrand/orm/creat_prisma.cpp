@@ -1,5 +1,6 @@
 #include "orm/creat_prisma.h"
 
+#include "core/tool/error_hooks.h"
 #include "core/tool/get_dir_by_provider.h"
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
@@ -11,33 +12,24 @@
 
 #include <QDir>
 
+#include <optional>
+
 namespace creat_prisma {
 namespace {
 
 using orm::diagnostics::line;
 
-QString describeError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<void> disconnectClient(std::shared_ptr<orm::AppPrismaClient> client)
 {
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         auto task = client->disconnect();
         co_await std::move(task);
     } catch (...) {
-        failure = std::current_exception();
+        failure = error_hooks::describeCurrentException();
     }
     if (failure)
-        line(QStringLiteral("Failed to disconnect from the database: ") + describeError(failure));
+        line(QStringLiteral("Failed to disconnect from the database: ") + *failure);
     else
         line(QStringLiteral("Disconnected from the database"));
 }
@@ -46,13 +38,13 @@ QCoro::Task<void> disconnectClient(std::shared_ptr<orm::AppPrismaClient> client)
 // replaces it meanwhile).
 QCoro::Task<void> connectClient(std::shared_ptr<orm::AppPrismaClient> client)
 {
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         ToastService::showLoading(translate(QStringLiteral("dbConnecting")));
         auto task = client->connect();
         co_await std::move(task);
     } catch (...) {
-        failure = std::current_exception();
+        failure = error_hooks::describeCurrentException();
     }
     ToastService::closeLoading();
     if (!failure) {
@@ -60,7 +52,7 @@ QCoro::Task<void> connectClient(std::shared_ptr<orm::AppPrismaClient> client)
         co_return;
     }
     spawn(disconnectClient(client));
-    line(QStringLiteral("Failed to connect to the database: ") + describeError(failure));
+    line(QStringLiteral("Failed to connect to the database: ") + *failure);
 }
 
 bool readPort(const QString &text, int *port)
@@ -137,7 +129,7 @@ orm::ConnectionSettings settingsFor(const DatabaseConfig &config, const QString 
 
 QCoro::Task<void> createPrismaClient(DatabaseConfig config)
 {
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         const QString folder = getDirByProvider::getSpecifiedPath(QStringLiteral("ostrandDatabases"));
         LogUtils::d(QStringLiteral("本地数据库路径") + folder);
@@ -162,10 +154,10 @@ QCoro::Task<void> createPrismaClient(DatabaseConfig config)
                              : orm_migrate_mysql::ormDatabaseMigrateMysql(client);
         co_await std::move(migrating);
     } catch (...) {
-        failure = std::current_exception();
+        failure = error_hooks::describeCurrentException();
     }
     if (failure)
-        line(describeError(failure));
+        line(*failure);
 }
 
 QCoro::Task<void> connectToDatabase()
