@@ -718,8 +718,15 @@ TEST_F(HostProgramTest, OneKeyConnectAddsTheUsbPrintersAndConnectConnectsOne)
     screenshot("connected");
 
     // Closing the window with a printer connected closes it at the service in time and ends.
+    const std::string opened = "End read printerStatus printerStatus->";
+    const std::string log = applicationLog();
+    const auto idAt = log.find("  printerId ", log.find(opened));
+    ASSERT_NE(idAt, std::string::npos) << log;
+    const std::string printerId = log.substr(idAt + 12, log.find('\n', idAt) - idAt - 12);
+    ASSERT_FALSE(printerId.empty());
     requestClose(display, window.id);
     EXPECT_EQ(waitForExit(), std::optional<int>(0)) << readFile(dir / "host.err");
+    EXPECT_TRUE(logHas("*** printerClose ***  success. printerId:" + printerId)) << printerId << "\n" << applicationLog();
     EXPECT_TRUE(logHas("监听Application is closing (Window close event)"));
     EXPECT_FALSE(logHas("closing the printers did not finish in time")) << applicationLog();
     EXPECT_FALSE(logHas("closing the printers failed")) << applicationLog();
