@@ -242,31 +242,29 @@ QStringList PortSetState::enabledModuleKeys() const
     return keys;
 }
 
-void PortSetState::onBatchSize(int size)
+void PortSetState::refreshButtons(bool reset)
 {
-    const int old = _lastBatchSize;
     const QStringList enabled = enabledModuleKeys();
     for (const PortModuleInfo &info : moduleTable()) {
         getButtonList(info.key);
         if (!enabled.contains(info.key))
             continue;
         emit buttonsChanged(info.key);
-        if (old == 0 && size >= 1)
+        if (reset)
             resetModule(info.key);
     }
+}
+
+void PortSetState::onBatchSize(int size)
+{
+    const int old = _lastBatchSize;
+    refreshButtons(old == 0 && size >= 1);
     _lastBatchSize = size;
 }
 
 void PortSetState::onModelViewed()
 {
-    const QStringList enabled = enabledModuleKeys();
-    for (const PortModuleInfo &info : moduleTable()) {
-        getButtonList(info.key);
-        if (!enabled.contains(info.key))
-            continue;
-        emit buttonsChanged(info.key);
-        resetModule(info.key);
-    }
+    refreshButtons(true);
 }
 
 // ---- page -----------------------------------------------------------------------------------

@@ -105,6 +105,9 @@ signals:
 private:
     void onBatchSize(int size);
     void onModelViewed();
+    // Every module's buttons worked out again and redrawn for the enabled modules, which are
+    // also reset when `reset`.
+    void refreshButtons(bool reset);
     QStringList enabledModuleKeys() const;
     QCoro::Task<void> autoRead(QString key);
 
