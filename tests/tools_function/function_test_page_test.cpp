@@ -104,6 +104,22 @@ protected:
         }
         return nullptr;
     }
+    // The per-printer list of the result dialog; none without a dialog.
+    InfoGroup *resultGroup() const
+    {
+        AlertToast *alert = resultDialog();
+        if (!alert)
+            return nullptr;
+        auto *group = alert->content()->findChild<InfoGroup *>();
+        return group ? group : qobject_cast<InfoGroup *>(alert->content());
+    }
+    // The text test's language: the box ticked and entry `index` of the list chosen.
+    void chooseLanguage(int index)
+    {
+        page->languageCheck()->setChecked(true);
+        ASSERT_TRUE(page->languageSelect()->openList());
+        page->languageSelect()->popup()->choose(index);
+    }
     QPointer<FunctionTest> page;
 };
 
@@ -238,9 +254,7 @@ TEST_F(FunctionTestPage, TheTextTestPrintsInEachPrintersLanguage)
     twoPrinters({{156, {0x00}}}, {{156, {0x01}}});
     open();
     page->testTextBox()->setPlainText("第一\n第二");
-    page->languageCheck()->setChecked(true);
-    ASSERT_TRUE(page->languageSelect()->openList());
-    page->languageSelect()->popup()->choose(0); // 中文
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage(0)); // 中文
     EXPECT_EQ(page->state().language, "zh-cn");
     runTextTest();
     const QByteArray zpl = gbk(FunctionTest::zplJob("第一\n第二", "zh-cn"));
@@ -263,9 +277,7 @@ TEST_F(FunctionTestPage, RussianStaysChosenAfterTheBoxIsUnticked)
     twoPrinters({{156, {0x00}}}, {{156, {0x02}}});
     open();
     page->testTextBox()->setPlainText("Привет\nмир");
-    page->languageCheck()->setChecked(true);
-    ASSERT_TRUE(page->languageSelect()->openList());
-    page->languageSelect()->popup()->choose(2); // russian
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage(2)); // russian
     page->languageCheck()->setChecked(false);
     EXPECT_TRUE(page->languageSelect()->params().disabled);
     runTextTest();
@@ -286,11 +298,7 @@ TEST_F(FunctionTestPage, AnUnknownInstructionTypeIsListedUnderThePrintersName)
     runTextTest();
     EXPECT_TRUE(printed("a").isEmpty());
     EXPECT_EQ(printed("b"), "abc\r\n");
-    AlertToast *alert = resultDialog();
-    ASSERT_NE(alert, nullptr);
-    auto *group = alert->content()->findChild<InfoGroup *>();
-    if (!group)
-        group = qobject_cast<InfoGroup *>(alert->content());
+    InfoGroup *group = resultGroup();
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->groups().size(), 1);
     EXPECT_EQ(group->groups()[0].title, "printer a");
@@ -314,11 +322,7 @@ TEST_F(FunctionTestPage, APrinterThatGivesNoAnswerStillEndsTheRun)
     page->testTextBox()->setPlainText("x😀");
     runTextTest();
     // "a" cannot take the text in GBK, "b" does not answer: both are listed, nothing hangs.
-    AlertToast *alert = resultDialog();
-    ASSERT_NE(alert, nullptr);
-    auto *group = alert->content()->findChild<InfoGroup *>();
-    if (!group)
-        group = qobject_cast<InfoGroup *>(alert->content());
+    InfoGroup *group = resultGroup();
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->groups().size(), 2);
     EXPECT_TRUE(printed("a").isEmpty());
