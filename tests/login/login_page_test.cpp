@@ -53,6 +53,13 @@ protected:
     {
         return waitUntil([page] { return page->form()->startDone(); }, std::chrono::seconds(30));
     }
+    // The login page without the automatic login, its start over; none when the start does not end.
+    LoginPage *startedPage()
+    {
+        remembered_login::setAutoLoginFlag(false);
+        LoginPage *page = showLoginPage();
+        return waitStart(page) ? page : nullptr;
+    }
     // Waits until no login is running on the page's state holder.
     static bool waitIdle(LoginPage *page)
     {
@@ -69,6 +76,11 @@ protected:
     {
         input->field()->selectAll();
         QTest::keyClicks(input->field(), text);
+    }
+    static void typeLogin(LoginForm *form, const QString &username, const QString &password)
+    {
+        type(form->usernameInput(), username);
+        type(form->passwordInput(), password);
     }
 
     std::unique_ptr<Navigator> nav;
@@ -147,17 +159,15 @@ TEST_P(LoginPageTest, ScreenClosedWithinTheFirstSecondNeverTriesToLogIn)
 
 TEST_P(LoginPageTest, TypedLoginShowsTheOutcomeAndGoesToTheSettings)
 {
-    remembered_login::setAutoLoginFlag(false);
-    LoginPage *page = showLoginPage();
-    ASSERT_TRUE(waitStart(page));
+    LoginPage *page = startedPage();
+    ASSERT_NE(page, nullptr);
     LoginForm *form = page->form();
     if (!isSqlite()) {
         const DatabaseConfig choice = databaseChoice();
         page->bloc()->add(SqliteChangeEvent{choice.user, choice.password, choice.url, false});
     }
 
-    type(form->usernameInput(), "admin");
-    type(form->passwordInput(), "wrong");
+    typeLogin(form, "admin", "wrong");
     EXPECT_FALSE(form->submitButton()->params().disabled);
     form->submitButton()->click();
     ASSERT_TRUE(waitIdle(page));
@@ -178,12 +188,10 @@ TEST_P(LoginPageTest, TypedLoginShowsTheOutcomeAndGoesToTheSettings)
 
 TEST_P(LoginPageTest, EmptyFieldsDisableTheButtonAndTheEyeShowsThePassword)
 {
-    remembered_login::setAutoLoginFlag(false);
-    LoginPage *page = showLoginPage();
-    ASSERT_TRUE(waitStart(page));
+    LoginPage *page = startedPage();
+    ASSERT_NE(page, nullptr);
     LoginForm *form = page->form();
-    type(form->usernameInput(), "admin");
-    type(form->passwordInput(), "pw");
+    typeLogin(form, "admin", "pw");
     EXPECT_FALSE(form->submitButton()->params().disabled);
     form->passwordInput()->field()->selectAll();
     QTest::keyClick(form->passwordInput()->field(), Qt::Key_Backspace);
@@ -225,12 +233,10 @@ TEST_P(LoginPageTest, OverlayHoldsOffTypingDuringTheFirstSecond)
 
 TEST_P(LoginPageTest, SqlChoiceNeedsTheConnectionDialogFilled)
 {
-    remembered_login::setAutoLoginFlag(false);
-    LoginPage *page = showLoginPage();
-    ASSERT_TRUE(waitStart(page));
+    LoginPage *page = startedPage();
+    ASSERT_NE(page, nullptr);
     LoginForm *form = page->form();
-    type(form->usernameInput(), "admin");
-    type(form->passwordInput(), "pw");
+    typeLogin(form, "admin", "pw");
     EXPECT_TRUE(form->connectSetButton()->isHidden());
 
     SelectWidget *select = form->databaseChoice()->select();
@@ -280,9 +286,8 @@ TEST_P(LoginPageTest, SqlChoiceNeedsTheConnectionDialogFilled)
 
 TEST_P(LoginPageTest, TextsFollowTheLanguage)
 {
-    remembered_login::setAutoLoginFlag(false);
-    LoginPage *page = showLoginPage();
-    ASSERT_TRUE(waitStart(page));
+    LoginPage *page = startedPage();
+    ASSERT_NE(page, nullptr);
     LoginForm *form = page->form();
     EXPECT_EQ(form->usernameInput()->field()->placeholderText(), "Please enter the account");
     ASSERT_TRUE(Localization::instance().setLocale("ja-JP"));
