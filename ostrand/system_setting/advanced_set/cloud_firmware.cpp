@@ -7,7 +7,6 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
-#include "system_setting/advanced_set/cloud_transfer.h"
 #include "system_setting/advanced_set/update_toasts.h"
 
 #include <QApplication>
@@ -26,6 +25,10 @@ namespace cloud_firmware_dialog {
 namespace {
 
 QPointer<FirmwareDownloadOverlay> g_overlay;
+
+// The time-outs of the firmware look-ups and the firmware download.
+constexpr std::chrono::milliseconds kConnectTimeout{15000};
+constexpr std::chrono::milliseconds kReceiveTimeout{30000};
 
 Json decoded(const Json &data)
 {
@@ -132,19 +135,20 @@ QCoro::Task<Json> lookUpByMachineCode(QString machineCode, QString version, QStr
     body["debug"] = "1";
     const cloud_http::Headers headers{{QByteArray("platform"), QByteArray("Android")}};
     auto request = cloud_http::postJson(QUrl(address), QByteArray::fromStdString(body.dump()), headers,
-                                        cloud_transfer::connectTimeout, cloud_transfer::receiveTimeout);
+                                        kConnectTimeout, kReceiveTimeout);
     const cloud_http::Reply reply = co_await std::move(request);
     if (reply.outcome != cloud_http::Reply::Outcome::answered)
-        throw std::runtime_error(cloud_transfer::describeFailure(reply).toStdString());
+        throw std::runtime_error(cloud_http::describeFailure(reply).toStdString());
     co_return Json(reply.body.toStdString());
 }
 
 QCoro::Task<Json> lookUpByMachineType(QString address, QString machineType)
 {
-    auto request = cloud_transfer::get(QUrl(address), {{QStringLiteral("model"), machineType}});
-    const cloud_transfer::Reply reply = co_await std::move(request);
-    if (reply.outcome != cloud_transfer::Reply::Outcome::answered)
-        throw std::runtime_error(cloud_transfer::describeFailure(reply).toStdString());
+    const cloud_http::Query query{{QStringLiteral("model"), machineType}};
+    auto request = cloud_http::get(QUrl(address), query, kConnectTimeout, kReceiveTimeout);
+    const cloud_http::Reply reply = co_await std::move(request);
+    if (reply.outcome != cloud_http::Reply::Outcome::answered)
+        throw std::runtime_error(cloud_http::describeFailure(reply).toStdString());
     co_return Json(reply.body.toStdString());
 }
 
@@ -166,11 +170,11 @@ QCoro::Task<std::optional<QString>> downloadFirmware(QString address, QString fa
             if (overlay)
                 overlay->setFraction(double(received) / double(total));
         };
-        auto running = cloud_transfer::download(QUrl(address), target, onProgress);
-        const cloud_transfer::Reply reply = co_await std::move(running);
-        if (reply.outcome != cloud_transfer::Reply::Outcome::answered || reply.status != 200) {
-            LogUtils::d(QStringLiteral("downloadCloudFirmware:except:") + cloud_transfer::describeFailure(reply));
-            update_toasts::downloadException(cloud_transfer::describeFailure(reply));
+        auto running = cloud_http::download(QUrl(address), target, onProgress, kConnectTimeout, kReceiveTimeout);
+        const cloud_http::Reply reply = co_await std::move(running);
+        if (reply.outcome != cloud_http::Reply::Outcome::answered || reply.status != 200) {
+            LogUtils::d(QStringLiteral("downloadCloudFirmware:except:") + cloud_http::describeFailure(reply));
+            update_toasts::downloadException(cloud_http::describeFailure(reply));
         } else if (!QFile::exists(target)) {
             LogUtils::d(QStringLiteral("downloadCloudFirmware:can find file after download,filename:") + target);
             update_toasts::show("fileDownloadFailed");

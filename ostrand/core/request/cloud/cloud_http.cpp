@@ -4,6 +4,7 @@
 #include "core/tool/timing.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,10 +12,12 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace cloud_http {
 namespace {
 
+// A reply is let go with deleteLater: the task resumes inside the reply's finished signal.
 struct LaterDeleter {
     void operator()(QObject *object) const
     {
@@ -22,6 +25,7 @@ struct LaterDeleter {
             object->deleteLater();
     }
 };
+using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
 
 QNetworkAccessManager &manager()
 {
@@ -30,49 +34,45 @@ QNetworkAccessManager &manager()
     return client;
 }
 
-QSslConfiguration sslConfiguration()
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    if (const QList<QSslCertificate> extra = cloud_settings::trustedCertificates(); !extra.isEmpty())
-        configuration.addCaCertificates(extra);
-    return configuration;
-}
-
-} // namespace
-
-QCoro::Task<Reply> postJson(QUrl url, QByteArray body, Headers headers, std::chrono::milliseconds sendTimeout,
-                            std::chrono::milliseconds receiveTimeout)
+QNetworkRequest requestFor(const QUrl &url)
 {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        request.setSslConfiguration(sslConfiguration());
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (const QList<QSslCertificate> extra = cloud_settings::trustedCertificates(); !extra.isEmpty())
+            configuration.addCaCertificates(extra);
+        request.setSslConfiguration(configuration);
+    }
+    return request;
+}
 
-    // The task resumes inside the reply's finished signal, so the reply is let go with
-    // deleteLater, and a time-out aborts it from the event loop, not from the timer's signal
-    // (whose timer ends with this frame).
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(manager().post(request, body));
-
+// Runs a reply to its end under the two time-outs. onData: called whenever data arrived.
+// keepBody: the reply's body goes into the answer.
+QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool keepBody,
+                          std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
+{
+    // A time-out aborts the reply from the event loop, not from the timer's signal (whose timer
+    // ends with this frame).
     enum class Phase { sending, receiving };
     auto phase = std::make_shared<Phase>(Phase::sending);
     auto timedOut = std::make_shared<std::optional<Phase>>();
     QTimer timer;
     timer.setSingleShot(true);
-    QNetworkReply *const raw = reply.get();
     QObject::connect(&timer, &QTimer::timeout, raw, [raw, phase, timedOut] {
         *timedOut = *phase;
         QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     const auto receiveLimit = timing::scaled(receiveTimeout);
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &timer, [&timer, phase, receiveLimit] {
+    const auto received = [&timer, phase, receiveLimit] {
         *phase = Phase::receiving;
         timer.start(receiveLimit);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer, [&timer, phase, receiveLimit] {
-        *phase = Phase::receiving;
-        timer.start(receiveLimit);
+    };
+    QObject::connect(raw, &QNetworkReply::requestSent, &timer, received);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &timer, received);
+    QObject::connect(raw, &QNetworkReply::readyRead, &timer, [received, onData] {
+        received();
+        if (onData)
+            onData();
     });
     timer.start(timing::scaled(sendTimeout));
 
@@ -83,19 +83,96 @@ QCoro::Task<Reply> postJson(QUrl url, QByteArray body, Headers headers, std::chr
     Reply result;
     if (timedOut->has_value()) {
         result.outcome = **timedOut == Phase::sending ? Reply::Outcome::connectTimeout : Reply::Outcome::receiveTimeout;
-        result.error = reply->errorString();
+        result.error = raw->errorString();
         co_return result;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    // An error status is an answer; a success status whose transfer failed is not.
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (raw->error() == QNetworkReply::NoError || status.toInt() >= 300)) {
         result.outcome = Reply::Outcome::answered;
         result.status = status.toInt();
-        result.body = reply->readAll();
+        if (keepBody)
+            result.body = raw->readAll();
         co_return result;
     }
     result.outcome = Reply::Outcome::failed;
-    result.error = reply->errorString();
+    result.error = raw->errorString();
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<Reply> postJson(QUrl url, QByteArray body, Headers headers, std::chrono::milliseconds sendTimeout,
+                            std::chrono::milliseconds receiveTimeout)
+{
+    QNetworkRequest request = requestFor(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    ReplyHandle reply(manager().post(request, body));
+    auto running = finish(reply.get(), std::function<void()>(), true, sendTimeout, receiveTimeout);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<Reply> get(QUrl url, Query query, std::chrono::milliseconds sendTimeout,
+                       std::chrono::milliseconds receiveTimeout)
+{
+    QString text = url.query(QUrl::FullyEncoded);
+    for (const auto &[name, value] : query) {
+        if (!text.isEmpty())
+            text += QLatin1Char('&');
+        text += QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=')
+                + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    url.setQuery(text, QUrl::StrictMode);
+    ReplyHandle reply(manager().get(requestFor(url)));
+    auto running = finish(reply.get(), std::function<void()>(), true, sendTimeout, receiveTimeout);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<Reply> download(QUrl url, QString target, std::function<void(qint64, qint64)> onProgress,
+                            std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
+{
+    auto file = std::make_shared<QFile>(target);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Reply failed;
+        failed.error = QStringLiteral("cannot write ") + target + QStringLiteral(": ") + file->errorString();
+        co_return failed;
+    }
+    ReplyHandle reply(manager().get(requestFor(url)));
+    QNetworkReply *const raw = reply.get();
+    auto writeFailed = std::make_shared<bool>(false);
+    if (onProgress)
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [onProgress](qint64 received, qint64 total) {
+            if (total > 0)
+                onProgress(received, total);
+        });
+    const auto drain = [raw, file, writeFailed] {
+        const QByteArray chunk = raw->readAll();
+        if (!*writeFailed && file->write(chunk) != chunk.size())
+            *writeFailed = true;
+    };
+    auto running = finish(raw, drain, false, sendTimeout, receiveTimeout);
+    Reply result = co_await std::move(running);
+    drain();
+    file->close();
+    const bool complete = result.outcome == Reply::Outcome::answered && result.status == 200 && !*writeFailed;
+    if (*writeFailed && result.error.isEmpty())
+        result.error = QStringLiteral("cannot write ") + target;
+    if (!complete)
+        QFile::remove(target);
+    co_return result;
+}
+
+QString describeFailure(const Reply &reply)
+{
+    switch (reply.outcome) {
+    case Reply::Outcome::connectTimeout: return QStringLiteral("connect time out");
+    case Reply::Outcome::receiveTimeout: return QStringLiteral("receive time out");
+    case Reply::Outcome::failed: return reply.error;
+    case Reply::Outcome::answered: break;
+    }
+    return QStringLiteral("HTTP status %1").arg(reply.status);
 }
 
 } // namespace cloud_http
