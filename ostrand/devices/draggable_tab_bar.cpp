@@ -134,8 +134,13 @@ QSize DraggableTabBar::sizeHint() const { return {QWidget::sizeHint().width(), h
 
 void DraggableTabBar::rebuildTabs()
 {
-    for (InsButton *tab : _tabs)
+    // Out of the row at once, so old and new tabs never show together; deleted once the event
+    // that asked for the rebuild (perhaps a tap on one of them) is over.
+    for (InsButton *tab : _tabs) {
+        tab->hide();
+        tab->setParent(nullptr);
         tab->deleteLater();
+    }
     _tabs.clear();
     while (QLayoutItem *item = _rowLayout->takeAt(0))
         delete item;

@@ -6,6 +6,7 @@
 
 #include "ui_kit/kit_fixture.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -70,6 +71,41 @@ TEST_F(TabBar, TheHostCanChangeTheHighlightedTabWithoutATap)
     EXPECT_EQ(bar->selectedIndex(), 1);
     EXPECT_TRUE(highlighted(bar->tabs()[1]));
     EXPECT_TRUE(taps.isEmpty());
+}
+
+TEST_F(TabBar, ARebuildShowsOnlyTheNewTabsAtOnce)
+{
+    DraggableTabBar *bar = make(3);
+    QList<QPointer<InsButton>> old;
+    for (InsButton *tab : bar->tabs())
+        old.append(tab);
+    const auto shownTabs = [bar] {
+        QList<InsButton *> shown;
+        for (InsButton *button : bar->findChildren<InsButton *>())
+            if (button->isVisibleTo(bar))
+                shown.append(button);
+        return shown;
+    };
+    QList<Group> renamed = groups(2);
+    renamed[1].name = QStringLiteral("renamed");
+    bar->setHost(renamed, 0);
+
+    // Before any event runs: the old buttons, not yet deleted, are already out of the bar.
+    for (const QPointer<InsButton> &tab : old) {
+        ASSERT_FALSE(tab.isNull());
+        EXPECT_FALSE(tab->isVisible());
+        EXPECT_EQ(tab->parent(), nullptr);
+    }
+    for (InsButton *button : shownTabs())
+        EXPECT_TRUE(bar->tabs().contains(button)) << "an old tab still shows";
+
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(bar->tabs().size(), 2);
+    EXPECT_EQ(shownTabs(), bar->tabs());
+    EXPECT_EQ(bar->tabs()[1]->params().title, "renamed");
+    for (const QPointer<InsButton> &tab : old)
+        EXPECT_TRUE(tab.isNull()) << "the old buttons are deleted";
 }
 
 TEST_F(TabBar, ManyGroupsShowTheThumbAndDraggingItToTheEndScrollsToTheEnd)
