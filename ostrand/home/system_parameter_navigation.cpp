@@ -56,16 +56,40 @@ void SystemParameterNavigation::build(const SettingsPageFactory &factory)
     // The one holder the pages share; made before them, so a page may look it up while it is
     // being built.
     _parameterType = new ParameterTypeBloc(this);
-    for (MenuMap &entry : _menuAll) {
-        SettingsPage page = factory ? factory(entry.index, entry.name, this) : SettingsPage{};
-        if (!page.widget)
-            page.widget = new QWidget(this);
-        entry.page = page.widget;
-        _pageView->addWidget(page.widget); // position = entry index
-        _pages.append(std::move(page));
+    // Every entry has its place in the view (position = entry index); a page is built when it is
+    // first shown, so that it starts from the batch and the model of that moment (pages read
+    // their model's configuration when they are built), and is kept from then on.
+    _factory = factory;
+    for (int i = 0; i < _menuAll.size(); ++i) {
+        auto *place = new QWidget(this);
+        _pageView->addWidget(place);
+        _pages.append(SettingsPage{place, {}});
+        _built.append(false);
     }
+    ensurePage(0);
     _pageView->setCurrentIndex(0);
     redrawShell();
+}
+
+void SystemParameterNavigation::ensurePage(int index) const
+{
+    if (index < 0 || index >= _pages.size() || _built.at(index))
+        return;
+    auto *self = const_cast<SystemParameterNavigation *>(this);
+    MenuMap &entry = self->_menuAll[index];
+    SettingsPage page = _factory ? _factory(entry.index, entry.name, self) : SettingsPage{};
+    _built[index] = true;
+    if (!page.widget)
+        return; // the empty place stays
+    QWidget *place = _pages.at(index).widget;
+    const bool current = _pageView->currentIndex() == index;
+    _pageView->insertWidget(index, page.widget);
+    _pageView->removeWidget(place);
+    place->deleteLater();
+    if (current)
+        _pageView->setCurrentIndex(index);
+    entry.page = page.widget;
+    _pages[index] = std::move(page);
 }
 
 QStringList SystemParameterNavigation::visibleNames() const
@@ -80,6 +104,7 @@ int SystemParameterNavigation::currentPageIndex() const { return _pageView->curr
 
 QWidget *SystemParameterNavigation::page(int index) const
 {
+    ensurePage(index);
     return index >= 0 && index < _pages.size() ? _pages.at(index).widget : nullptr;
 }
 
@@ -111,6 +136,7 @@ void SystemParameterNavigation::redrawMenu() { _menu->setMenus(_visible); }
 
 void SystemParameterNavigation::showPage(int index)
 {
+    ensurePage(index);
     _selectedIndex = index;
     _pageView->setCurrentIndex(index);
 }

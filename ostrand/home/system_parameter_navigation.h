@@ -57,7 +57,10 @@ public:
     int lastConnectedCount() const { return _connectedCount; }
     MenuList *menuList() const { return _menu; }
     ParameterTypeBloc *parameterTypeBloc() const { return _parameterType; }
+    // The page of the entry. Pages are built when first shown (the device list at once) and
+    // kept; asking for one that was not shown yet builds it now.
     QWidget *page(int index) const;
+    bool pageBuilt(int index) const { return index >= 0 && index < _built.size() && _built.at(index); }
     // Batch sizes received and not yet handled (the one being handled included).
     int pendingCounts() const { return int(_pendingCounts.size()) + (_handlingCount ? 1 : 0); }
 
@@ -69,12 +72,16 @@ private:
     void redrawShell();
     void redrawMenu();
     void showPage(int index);
+    // Builds the page of the entry unless it was built already (it takes its place in the view).
+    void ensurePage(int index) const;
     static QCoro::Task<void> handleCounts(QPointer<SystemParameterNavigation> self);
     static QCoro::Task<void> handleCount(QPointer<SystemParameterNavigation> self, int count);
 
     QList<MenuMap> _menuAll;
     QList<MenuMap> _visible;
-    QList<SettingsPage> _pages;
+    SettingsPageFactory _factory;
+    mutable QList<SettingsPage> _pages;
+    mutable QList<bool> _built;
     int _selectedIndex = 0;
     int _connectedCount = -1;
     std::deque<int> _pendingCounts;

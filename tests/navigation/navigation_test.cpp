@@ -2,6 +2,8 @@
 // configuration and the resolution chosen on batch changes, the automatic reads on entry.
 #include "navigation_fixture.h"
 
+#include "home/navigation_menu.h"
+
 #include "core/tool/config/system_config.h"
 #include "system_setting/parameter_type/parameter_type_bloc.h"
 #include "ui_kit/menu_list.h"
@@ -17,10 +19,28 @@ std::string modelInUse()
     return config ? (*config)["ModelName"].get<std::string>() : "none";
 }
 
-TEST_F(NavigationTest, StartsWithEveryPageBuiltOnceAndTheMenuWithoutPrinter)
+TEST_F(NavigationTest, PagesAreBuiltWhenFirstShownAndKept)
 {
     SystemParameterNavigation &nav = makeShell();
-    EXPECT_EQ(built, 11);
+    EXPECT_EQ(built, 1) << "only the device list is shown at the start";
+    EXPECT_TRUE(nav.pageBuilt(navigation_menu::deviceList));
+    EXPECT_FALSE(nav.pageBuilt(navigation_menu::functionTest));
+    // A page built after a printer was connected starts from that printer's model.
+    connectDevice("a", 1, "QL-203", 203);
+    announce();
+    nav.onMenuSelect(navigation_menu::functionTest);
+    EXPECT_EQ(built, 2);
+    EXPECT_TRUE(nav.pageBuilt(navigation_menu::functionTest));
+    EXPECT_EQ(nav.currentPageIndex(), int(navigation_menu::functionTest));
+    EXPECT_EQ(qobject_cast<QLabel *>(nav.page(navigation_menu::functionTest))->text(), "functionTest");
+    nav.onMenuSelect(navigation_menu::deviceList);
+    nav.onMenuSelect(navigation_menu::functionTest);
+    EXPECT_EQ(built, 2) << "a page is built once and kept";
+}
+
+TEST_F(NavigationTest, EveryEntryHasItsPageAndTheMenuStartsWithoutPrinter)
+{
+    SystemParameterNavigation &nav = makeShell();
     EXPECT_EQ(nav.visibleNames(), kWithoutPrinter);
     QStringList shownByMenu;
     for (const MenuMap &m : nav.menuList()->menus())
@@ -36,6 +56,7 @@ TEST_F(NavigationTest, StartsWithEveryPageBuiltOnceAndTheMenuWithoutPrinter)
         // Every page finds the one state holder of its navigation.
         EXPECT_EQ(ParameterTypeBloc::of(page), nav.parameterTypeBloc());
     }
+    EXPECT_EQ(built, 11) << "each page once";
     ASSERT_NE(nav.parameterTypeBloc(), nullptr);
     QWidget outside;
     EXPECT_EQ(ParameterTypeBloc::of(&outside), nullptr);
