@@ -175,12 +175,11 @@ WidgetDialog *AddPrinter::show(QWidget *context, std::shared_ptr<AddPrinterInfo>
 
 QCoro::Task<void> AddPrinter::loadGroups()
 {
-    QPointer<AddPrinter> self(this);
-    auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-    auto task = groups.findMany();
-    QList<orm::TbGroup> rows = co_await std::move(task);
-    if (!self)
-        co_return;
+    return admin_widgets::loadGroups(this, [this](QList<orm::TbGroup> rows) { showGroups(rows); });
+}
+
+void AddPrinter::showGroups(const QList<orm::TbGroup> &rows)
+{
     LogUtils::d(QStringLiteral("获取分组结束"));
     _state.groupItem = rows;
     _state.groups.clear();

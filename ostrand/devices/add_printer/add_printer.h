@@ -98,6 +98,8 @@ signals:
     void redrawn();
 
 private:
+    // The read groups offered, the chosen group's defaults applied.
+    void showGroups(const QList<orm::TbGroup> &rows);
     void applyGroupDefaults(qint64 groupId);
     void redraw();
     void rebuild();

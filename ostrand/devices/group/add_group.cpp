@@ -75,14 +75,10 @@ WidgetDialog *AddGroup::show(QWidget *context, OnDone onDone)
 
 QCoro::Task<void> AddGroup::loadGroups()
 {
-    QPointer<AddGroup> self(this);
-    auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-    auto task = groups.findMany();
-    QList<orm::TbGroup> rows = co_await std::move(task);
-    if (!self)
-        co_return;
-    _state.groups = std::move(rows);
-    redraw();
+    return admin_widgets::loadGroups(this, [this](QList<orm::TbGroup> rows) {
+        _state.groups = std::move(rows);
+        redraw();
+    });
 }
 
 void AddGroup::setTicked(const orm::TbGroup &group, bool ticked)

@@ -3,6 +3,8 @@
 // (GroupAbleDataTable of the group dialog and of the users page), closing the dialog that holds
 // a content widget, the "confirm" / "cancel" buttons of a form dialog, the form dialog itself and
 // the once-at-a-time "confirm" of a dialog that stores what it shows.
+#include "orm/records.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -78,6 +80,10 @@ std::function<void()> spawnConfirmOf(Content *content)
             spawnConfirm(page->confirm());
     };
 }
+
+// Reads every device group off the store and hands them to apply, unless content is gone by
+// then. A store failure raises out of the task.
+QCoro::Task<void> loadGroups(QPointer<QWidget> content, std::function<void(QList<orm::TbGroup>)> apply);
 
 // The "confirm" of a dialog that stores its content: one save at a time (a second press while
 // one is storing answers false at once). A save that raises is written to the debug log as

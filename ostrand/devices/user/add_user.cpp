@@ -107,15 +107,11 @@ WidgetDialog *AddUser::show(QWidget *context, std::optional<orm::User> account, 
 
 QCoro::Task<void> AddUser::loadGroups()
 {
-    QPointer<AddUser> self(this);
-    auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-    auto task = groups.findMany();
-    QList<orm::TbGroup> rows = co_await std::move(task);
-    if (!self)
-        co_return;
-    _state.groups = std::move(rows);
-    rebuildGroups();
-    redraw();
+    return admin_widgets::loadGroups(this, [this](QList<orm::TbGroup> rows) {
+        _state.groups = std::move(rows);
+        rebuildGroups();
+        redraw();
+    });
 }
 
 void AddUser::setUserName(const QString &name)
