@@ -157,8 +157,12 @@ QCoro::Task<Reply> download(QUrl url, QString target, std::function<void(qint64,
     drain();
     file->close();
     const bool complete = result.outcome == Reply::Outcome::answered && result.status == 200 && !*writeFailed;
-    if (*writeFailed && result.error.isEmpty())
-        result.error = QStringLiteral("cannot write ") + target;
+    if (*writeFailed) {
+        // The server answered, but the file is not whole: not an answered download.
+        result.outcome = Reply::Outcome::failed;
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("cannot write ") + target;
+    }
     if (!complete)
         QFile::remove(target);
     co_return result;
