@@ -6,16 +6,14 @@
 
 #include "device_tools/admin_tools/printer_storage_panel.h"
 
-#include "core/tool/app_preferences.h"
 #include "core/tool/command/custom_instruction.h"
 #include "core/tool/error_code.h"
 #include "core/tool/files/file.h"
 #include "core/tool/localization.h"
-#include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
 
 #include "fake_file_dialogs.h"
-#include "tools_print/print_fixture.h"
+#include "tools_print/screen_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -30,15 +28,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class ToolsTest : public printtest::PrintTest {
+class ToolsTest : public printtest::ScreenTest {
 protected:
     void SetUp() override
     {
-        PrintTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
-        DesignSize::setWindowSize(QSize(1920, 1080));
+        ScreenTest::SetUp();
         dialogs = std::make_shared<testsupport::FakeFileDialogs>();
         file::setFileDialogs(dialogs);
         ToolsState::setCommandBuffer(QString());
@@ -49,7 +43,7 @@ protected:
         testsupport::pumpEvents(std::chrono::milliseconds(30));
         file::setFileDialogs(nullptr);
         ToolsState::setCommandBuffer(QString());
-        PrintTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     // Printers "a", "b", ... as rows 1, 2, ..., connected and selected.
