@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringEncoder>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -65,9 +64,7 @@ protected:
     FunctionTest *open()
     {
         page = new FunctionTest(window());
-        window()->setLayout(new QVBoxLayout);
-        window()->layout()->addWidget(page);
-        page->show();
+        showInWindow(page);
         return page;
     }
     InsButton *button(const QString &title) const

@@ -11,7 +11,8 @@
 
 #include <QPlainTextEdit>
 #include <QStringEncoder>
-#include <QVBoxLayout>
+
+#include "core/tool/timing.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        // The start-up reads race a time limit: shortened less than elsewhere, so that reads
+        // that answer are not overtaken on a busy machine.
+        timing::setScale(0.3);
         useModel(Json{{"BasicSettingConfig",
                        Json::array({commandSetEntry(),
                                     keyEntry("纸张类型", 152, 102, 1,
@@ -53,10 +57,16 @@ protected:
     PrintTextTestPage *open()
     {
         page = new PrintTextTestPage(window());
-        window()->setLayout(new QVBoxLayout);
-        window()->layout()->addWidget(page);
-        page->show();
+        showInWindow(page);
         return page;
+    }
+    // Holds every answer to the printer's parameter reads until the rule is released.
+    int holdReads()
+    {
+        zuno_sim::ScriptRule hold;
+        hold.funcname = "WriteAndReadDataExist";
+        hold.hold = true;
+        return sim.addRule(hold);
     }
     void waitLoaded() { ASSERT_TRUE(testsupport::waitUntil([&] { return !page->state().loading; })); }
     static QStringList labels(const QList<SelItem> &items)
@@ -177,10 +187,7 @@ TEST_F(TextPrintDialog, FontRepliesWithoutNamesOfferNoFonts)
 TEST_F(TextPrintDialog, APrinterThatDoesNotAnswerGetsTheFormAfterTheLimit)
 {
     printer(3, 2, "F1,F2");
-    zuno_sim::ScriptRule hold;
-    hold.funcname = "WriteAndReadDataExist";
-    hold.hold = true;
-    const int rule = sim.addRule(hold);
+    const int rule = holdReads();
     open();
     waitLoaded();
     EXPECT_EQ(page->state().instructionSet, "AUTO");
@@ -240,10 +247,7 @@ TEST_F(TextPrintDialog, TextTheEncodingCannotHoldIsRefusedWithAMessage)
 TEST_F(TextPrintDialog, ClosingTheDialogStopsTheStartUpReads)
 {
     printer(3, 1, "F1");
-    zuno_sim::ScriptRule hold;
-    hold.funcname = "WriteAndReadDataExist";
-    hold.hold = true;
-    const int rule = sim.addRule(hold);
+    const int rule = holdReads();
     open();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim.ruleHits(rule) == 1; }));
     delete page;

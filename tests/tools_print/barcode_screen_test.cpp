@@ -18,7 +18,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -44,9 +43,7 @@ protected:
     PrintBarcodePage *openPage(std::optional<QList<T>> types = std::nullopt)
     {
         page = new PrintBarcodePage(std::move(types), window());
-        window()->setLayout(new QVBoxLayout);
-        window()->layout()->addWidget(page);
-        page->show();
+        showInWindow(page);
         // The paper-width read finishes (no printer: 576 dots).
         EXPECT_TRUE(testsupport::waitUntil([&] { return page->bloc()->state().paperDotWidth.dotWidth == 576; }));
         return page;

@@ -8,6 +8,7 @@
 #include "tools_print/print_fixture.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -41,6 +42,13 @@ protected:
             QApplication::setActiveWindow(_window.get());
         }
         return _window.get();
+    }
+    // Lays widget (a child of window()) out in the window and shows it.
+    void showInWindow(QWidget *widget)
+    {
+        window()->setLayout(new QVBoxLayout);
+        window()->layout()->addWidget(widget);
+        widget->show();
     }
 
 private:
