@@ -46,7 +46,10 @@ TEST_F(StartupTest, FirstStartShowsTheLoginRouteAndLogs)
     start();
     ASSERT_NE(app_main::rootView(), nullptr);
     EXPECT_EQ(app_main::rootView()->view()->navigator()->routeNames(), QStringList{"login"});
-    EXPECT_TRUE(AppPreferences::value("autoLogin").value_or(false).toBool());
+    // The start-up turns the automatic login on; the login screen then makes its one attempt
+    // of this run and turns it off again.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return logText().contains("Login check: "); }));
+    EXPECT_FALSE(AppPreferences::value("autoLogin").value_or(true).toBool());
     EXPECT_FALSE(AppPreferences::getHeadPortrait().has_value());
     // The preparations after the shell: the certificate tool folder and the cache folder.
     EXPECT_TRUE(dir.exists("openssl_v1"));

@@ -10,7 +10,6 @@
 #include "tools_print/screen_fixture.h"
 
 #include <QPlainTextEdit>
-#include <QStringEncoder>
 
 #include "core/tool/timing.h"
 
@@ -22,11 +21,7 @@ using printtest::Json;
 using printtest::ScreenTest;
 namespace ptt = print_text_test;
 
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
+using printtest::gbk;
 
 QByteArray bytesOf(const std::string &text)
 {
