@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +26,7 @@ namespace {
 using printtest::Json;
 using printtest::ScreenTest;
 
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
+using printtest::gbk;
 
 Json function(const std::string &name, int type, const std::string &doCommand, const std::string &custom,
               bool enable = true)

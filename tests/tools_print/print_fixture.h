@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 #include <ostream>
 #include <string>
@@ -20,6 +21,15 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace printtest {
 
 using promise::Json;
+
+// The text in GBK, the double-byte encoding the printers take; empty without a GBK codec.
+inline QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    if (!encoder.isValid())
+        return {};
+    return encoder.encode(text);
+}
 
 class PrintTest : public devicetest::DeviceTest {
 protected:

@@ -5,7 +5,6 @@
 #include "tools_print/print_fixture.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -15,13 +14,7 @@ using printtest::PrintTest;
 using testsupport::await;
 namespace ptt = print_text_test;
 
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GBK");
-    if (!encoder.isValid())
-        return {};
-    return encoder.encode(text);
-}
+using printtest::gbk;
 
 TEST(TextJobs, ZplPlacesEachLineAndDropsTheDrivePrefix)
 {
