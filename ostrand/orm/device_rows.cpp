@@ -1,5 +1,8 @@
 #include "orm/device_rows.h"
 
+#include "orm/table_sql.h"
+#include "orm/tables.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -57,14 +60,22 @@ QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::
     whichGroups.id = orm::intIn(ids);
     orm::TbDeviceWhereInput whichDevices;
     whichDevices.groupId = orm::intIn(ids);
-
-    DeviceList list;
-    auto readGroups = client->tbGroup().findMany(whichGroups);
-    const QList<orm::TbGroup> groups = co_await std::move(readGroups);
-    auto readDevices = client->tbDevice().findMany(whichDevices);
-    list.devices = newestFirst(co_await std::move(readDevices));
-    list.groups = group(groups, list.devices);
-    co_return list;
+    // One job on the store's thread reads both tables and puts the rows in order: the list
+    // costs one trip to that thread, and the GUI thread only receives it.
+    auto job = [groups = whichGroups.conditions(), devices = whichDevices.conditions()](orm::SqlSession &session) {
+        QList<orm::TbGroup> groupRows;
+        orm::table_sql::select(session, orm::TbGroupTable::info(), groups, {}, std::nullopt,
+                               [&groupRows](const orm::SqlRow &row) { groupRows.append(orm::TbGroupTable::fromRow(row)); });
+        QList<orm::TbDevice> deviceRows;
+        orm::table_sql::select(session, orm::TbDeviceTable::info(), devices, {}, std::nullopt,
+                               [&deviceRows](const orm::SqlRow &row) { deviceRows.append(orm::TbDeviceTable::fromRow(row)); });
+        DeviceList list;
+        list.devices = newestFirst(std::move(deviceRows));
+        list.groups = group(groupRows, list.devices);
+        return list;
+    };
+    auto reading = client->connection()->run(std::move(job));
+    co_return co_await std::move(reading);
 }
 
 } // namespace device_rows
