@@ -358,23 +358,34 @@ QCoro::Task<bool> PrinterStorageManager::_deleteAllImageByStanderInstruction(QSt
     co_return true;
 }
 
-QCoro::Task<bool> PrinterStorageManager::_deleteSpecifyImageByStanderInstruction(QString listName)
+PrinterStorageManager::StandardImage PrinterStorageManager::_standardSelectedImage(const QString &listName) const
 {
-    const QString language = _tools->state().instructionSet;
-    if (listName != bitmaps || !read_del_print_image::isGetImageSupportedStanderCommand(language))
-        co_return false;
+    StandardImage image;
+    if (listName != bitmaps || !read_del_print_image::isGetImageSupportedStanderCommand(_tools->state().instructionSet))
+        return image;
+    image.taken = true;
     const int index = _state.imageIndex;
     if (index < 0 || index >= _state.imageList.size()) {
         ToastService::showToast(translate(QStringLiteral("noFileSelect")));
-        co_return true;
+        return image;
     }
-    if (!batchHoldsAtMostOne())
+    if (batchHoldsAtMostOne())
+        image.name = _state.imageList.at(index);
+    return image;
+}
+
+QCoro::Task<bool> PrinterStorageManager::_deleteSpecifyImageByStanderInstruction(QString listName)
+{
+    const StandardImage image = _standardSelectedImage(listName);
+    if (!image.taken)
+        co_return false;
+    if (!image.name)
         co_return true;
+    const QString language = _tools->state().instructionSet;
     QPointer<PrinterStorageManager> self(this);
     {
         const OverlayGuard overlay(QStringLiteral("deleting"));
-        co_await read_del_print_image::deleteSpecifyImageCommandByType(language, firstPrinterId(),
-                                                                        _state.imageList.at(index));
+        co_await read_del_print_image::deleteSpecifyImageCommandByType(language, firstPrinterId(), *image.name);
     }
     if (self)
         co_await readImageListInLanguage();
@@ -383,18 +394,14 @@ QCoro::Task<bool> PrinterStorageManager::_deleteSpecifyImageByStanderInstruction
 
 QCoro::Task<bool> PrinterStorageManager::_printImageByStanderInstruction(QString listName)
 {
-    const QString language = _tools->state().instructionSet;
-    if (listName != bitmaps || !read_del_print_image::isGetImageSupportedStanderCommand(language))
+    const StandardImage image = _standardSelectedImage(listName);
+    if (!image.taken)
         co_return false;
-    const int index = _state.imageIndex;
-    if (index < 0 || index >= _state.imageList.size()) {
-        ToastService::showToast(translate(QStringLiteral("noFileSelect")));
+    if (!image.name)
         co_return true;
-    }
-    if (!batchHoldsAtMostOne())
-        co_return true;
+    const QString language = _tools->state().instructionSet;
     QPointer<PrinterStorageManager> self(this);
-    co_await read_del_print_image::assignPrintImageCommandByType(language, firstPrinterId(), _state.imageList.at(index));
+    co_await read_del_print_image::assignPrintImageCommandByType(language, firstPrinterId(), *image.name);
     if (self)
         emit changed();
     co_return true;
@@ -402,16 +409,40 @@ QCoro::Task<bool> PrinterStorageManager::_printImageByStanderInstruction(QString
 
 // ---- listing, deleting, printing --------------------------------------------------------------
 
-QCoro::Task<void> PrinterStorageManager::_getListAll(QString listName)
+QCoro::Task<std::optional<PrinterStorageManager::Target>>
+PrinterStorageManager::_target(QString listName, StandardPath standardPath, bool withSelection)
 {
     QPointer<PrinterStorageManager> self(this);
     co_await _reReadInstructionType();
     if (!self)
+        co_return std::nullopt;
+    QCoro::Task<bool> standard = (this->*standardPath)(listName);
+    const bool handled = co_await standard;
+    if (!self || handled || !batchHoldsAtMostOne())
+        co_return std::nullopt;
+    Target target;
+    if (withSelection) {
+        const int index = selectedIndex(listName);
+        if (index < 0 || index >= list(listName).size()) {
+            ToastService::showToast(translate(QStringLiteral("noFileSelect")));
+            co_return std::nullopt;
+        }
+        target.name = list(listName).at(index);
+    }
+    if (!firstPrinterKnown())
+        co_return std::nullopt;
+    target.printerId = firstPrinterId();
+    co_return target;
+}
+
+QCoro::Task<void> PrinterStorageManager::_getListAll(QString listName)
+{
+    QCoro::Task<std::optional<Target>> chosen =
+        _target(listName, &PrinterStorageManager::_getImageListByStanderInstruction, false);
+    const std::optional<Target> target = co_await chosen;
+    if (!target)
         co_return;
-    const bool handled = co_await _getImageListByStanderInstruction(listName);
-    if (!self || handled || !batchHoldsAtMostOne() || !firstPrinterKnown())
-        co_return;
-    const QString printerId = firstPrinterId();
+    const QString printerId = target->printerId;
     if (checkPrintIsPos(listName)) {
         co_await getPosMachineImg(printerId);
         co_return;
@@ -468,13 +499,12 @@ QCoro::Task<void> PrinterStorageManager::deleteByDo(QString listName, QString pr
 QCoro::Task<void> PrinterStorageManager::_deleteAll(QString listName)
 {
     QPointer<PrinterStorageManager> self(this);
-    co_await _reReadInstructionType();
-    if (!self)
+    QCoro::Task<std::optional<Target>> chosen =
+        _target(listName, &PrinterStorageManager::_deleteAllImageByStanderInstruction, false);
+    const std::optional<Target> target = co_await chosen;
+    if (!target)
         co_return;
-    const bool handled = co_await _deleteAllImageByStanderInstruction(listName);
-    if (!self || handled || !batchHoldsAtMostOne() || !firstPrinterKnown())
-        co_return;
-    const QString printerId = firstPrinterId();
+    const QString printerId = target->printerId;
     const OverlayGuard overlay(QStringLiteral("deleting"));
     if (checkPrintIsPos(listName)) {
         co_await delAllPostMachineImg(printerId);
@@ -496,21 +526,13 @@ QCoro::Task<void> PrinterStorageManager::_deleteAll(QString listName)
 QCoro::Task<void> PrinterStorageManager::_deleteSelect(QString listName)
 {
     QPointer<PrinterStorageManager> self(this);
-    co_await _reReadInstructionType();
-    if (!self)
+    QCoro::Task<std::optional<Target>> chosen =
+        _target(listName, &PrinterStorageManager::_deleteSpecifyImageByStanderInstruction, true);
+    const std::optional<Target> target = co_await chosen;
+    if (!target)
         co_return;
-    const bool handled = co_await _deleteSpecifyImageByStanderInstruction(listName);
-    if (!self || handled || !batchHoldsAtMostOne())
-        co_return;
-    const int index = selectedIndex(listName);
-    if (index < 0 || index >= list(listName).size()) {
-        ToastService::showToast(translate(QStringLiteral("noFileSelect")));
-        co_return;
-    }
-    if (!firstPrinterKnown())
-        co_return;
-    const QString printerId = firstPrinterId();
-    const QString name = list(listName).at(index);
+    const QString printerId = target->printerId;
+    const QString name = target->name;
     if (checkPrintIsPos(listName)) {
         const std::optional<int> number = keyNumber(name);
         if (number)
@@ -533,22 +555,13 @@ QCoro::Task<void> PrinterStorageManager::_deleteSelect(QString listName)
 
 QCoro::Task<void> PrinterStorageManager::_printSelect(QString listName)
 {
-    QPointer<PrinterStorageManager> self(this);
-    co_await _reReadInstructionType();
-    if (!self)
+    QCoro::Task<std::optional<Target>> chosen =
+        _target(listName, &PrinterStorageManager::_printImageByStanderInstruction, true);
+    const std::optional<Target> target = co_await chosen;
+    if (!target)
         co_return;
-    const bool handled = co_await _printImageByStanderInstruction(listName);
-    if (!self || handled || !batchHoldsAtMostOne())
-        co_return;
-    const int index = selectedIndex(listName);
-    if (index < 0 || index >= list(listName).size()) {
-        ToastService::showToast(translate(QStringLiteral("noFileSelect")));
-        co_return;
-    }
-    if (!firstPrinterKnown())
-        co_return;
-    const QString printerId = firstPrinterId();
-    const QString name = list(listName).at(index);
+    const QString printerId = target->printerId;
+    const QString name = target->name;
     if (checkPrintIsPos(listName)) {
         const std::optional<int> number = keyNumber(name);
         if (number)

@@ -138,6 +138,27 @@ private:
     QCoro::Task<void> listByGetVal(QString listName, QString printerId);
     QCoro::Task<void> deleteByDo(QString listName, QString printerId, QStringList names);
 
+    // The selected image of the printer-language path: taken when listName is "bitmaps" and the
+    // instruction set has that path; then the name, unless nothing is selected ("noFileSelect"
+    // toast) or the batch holds more than one printer.
+    struct StandardImage {
+        bool taken = false;
+        std::optional<QString> name;
+    };
+    StandardImage _standardSelectedImage(const QString &listName) const;
+
+    // What a stored-file action works on: the first printer's id and, with withSelection, the
+    // selected name of listName ("" without). Before it the printer language is read again and
+    // the printer-language path (standardPath) has its turn; none when that path handled the
+    // action, the batch holds more than one printer, nothing is selected ("noFileSelect" toast)
+    // or the first printer has no row.
+    struct Target {
+        QString printerId;
+        QString name;
+    };
+    using StandardPath = QCoro::Task<bool> (PrinterStorageManager::*)(QString);
+    QCoro::Task<std::optional<Target>> _target(QString listName, StandardPath standardPath, bool withSelection);
+
     QPointer<ToolsState> _tools;
     State _state;
 };
