@@ -37,31 +37,32 @@ TEST(StoredFileRequest, ByKindAndFunctionType)
                        {"after_cmd", "a"}, {"PackageLength", 512}};
     const QList<Case> cases{
         {"image without FunctionType", "图片", Json{{"ImageDownloadParam", Json::object()}}, "AUTO",
-         {false, "image", "zpl", 0, 0, 0, 1, "", ""}},
+         {false, {"image", "zpl", "", 0, 0, 0, 1, "", "", {}}}},
         {"image 3", "图片", Json{{"ImageDownloadParam", {{"FunctionType", 3}, {"PackageLength", 1024}}}}, "AUTO",
-         {false, "image", "bin", 1024, 1, 0, 1, "", ""}},
+         {false, {"image", "bin", "", 1024, 1, 0, 1, "", "", {}}}},
         {"image 0", "图片", Json{{"ImageDownloadParam", {{"FunctionType", 0}}}}, "AUTO",
-         {false, "image", "cpcl", 0, 0, 0, 1, "", ""}},
+         {false, {"image", "cpcl", "", 0, 0, 0, 1, "", "", {}}}},
         {"image 9", "图片", Json{{"ImageDownloadParam", {{"FunctionType", 9}}}}, "CPCL",
-         {true, "image", "posPrinter", 0, 0, 0, 1, "", ""}},
+         {true, {"image", "posPrinter", "", 0, 0, 0, 1, "", "", {}}}},
         {"image 10 ESC", "图片", Json{{"ImageDownloadParam", {{"FunctionType", 10}, {"prefixEnable", 1}}}}, "ESC",
-         {true, "image", "posPrinter", 0, 0, 0, 1, "", ""}},
+         {true, {"image", "posPrinter", "", 0, 0, 0, 1, "", "", {}}}},
         {"image 10 CPCL", "图片", Json{{"ImageDownloadParam", {{"FunctionType", 10}, {"prefixEnable", 1}}}}, "CPCL",
-         {false, "image", "cpcl", 0, 1, 0, 1, "", ""}},
+         {false, {"image", "cpcl", "", 0, 1, 0, 1, "", "", {}}}},
         {"image 42", "图片", Json{{"ImageDownloadParam", {{"FunctionType", 42}}}}, "AUTO",
-         {false, "image", "file", 0, 0, 0, 1, "", ""}},
+         {false, {"image", "file", "", 0, 0, 0, 1, "", "", {}}}},
         {"template 0", "模板", Json{{"TemplateDownloadParam", {{"FunctionType", 0}}}}, "AUTO",
-         {false, "template", "bin", 0, 0, 0, 1, "", ""}},
-        {"template default", "模板", Json::object(), "AUTO", {false, "template", "file", 0, 0, 0, 1, "", ""}},
+         {false, {"template", "bin", "", 0, 0, 0, 1, "", "", {}}}},
+        {"template default", "模板", Json::object(), "AUTO", {false, {"template", "file", "", 0, 0, 0, 1, "", "", {}}}},
         {"template 1", "模板", Json{{"TemplateDownloadParam", {{"FunctionType", 1}}}}, "AUTO",
-         {false, "template", "file", 0, 1, 0, 1, "", ""}},
+         {false, {"template", "file", "", 0, 1, 0, 1, "", "", {}}}},
         {"auto template 1", "自动模板", Json{{"AutoTemplateDownloadParam", {{"FunctionType", 1}}}}, "AUTO",
-         {false, "auto template", "file", 0, 1, 0, 1, "", ""}},
+         {false, {"auto template", "file", "", 0, 1, 0, 1, "", "", {}}}},
         {"auto template 5", "自动模板", Json{{"AutoTemplateDownloadParam", {{"FunctionType", 5}}}}, "AUTO",
-         {false, "auto template", "diy", 0, 0, 0, 1, "", ""}},
+         {false, {"auto template", "diy", "", 0, 0, 0, 1, "", "", {}}}},
         {"font 2", "字体下载", Json{{"VectorParam", {{"FunctionType", 2}}}}, "AUTO",
-         {false, "vector font", "bin", 0, 0, 0, 1, "", ""}},
-        {"font diy", "字体下载", Json{{"VectorParam", diyFont}}, "AUTO", {false, "vector font", "diy", 512, 0, 4, 3, "b", "a"}},
+         {false, {"vector font", "bin", "", 0, 0, 0, 1, "", "", {}}}},
+        {"font diy", "字体下载", Json{{"VectorParam", diyFont}}, "AUTO",
+         {false, {"vector font", "diy", "", 512, 0, 4, 3, "b", "a", {}}}},
     };
     for (const Case &c : cases) {
         const Request r = requestFor(c.kind, c.fileParam, c.language);
@@ -69,14 +70,14 @@ TEST(StoredFileRequest, ByKindAndFunctionType)
         EXPECT_EQ(r.posImage, e.posImage) << c.name;
         if (e.posImage)
             continue;
-        EXPECT_EQ(r.type, e.type) << c.name;
-        EXPECT_EQ(r.method, e.method) << c.name;
-        EXPECT_EQ(r.packageSize, e.packageSize) << c.name;
-        EXPECT_EQ(r.prefixEnable, e.prefixEnable) << c.name;
-        EXPECT_EQ(r.preMethod, e.preMethod) << c.name;
-        EXPECT_EQ(r.downloadMethod, e.downloadMethod) << c.name;
-        EXPECT_EQ(r.binParam, e.binParam) << c.name;
-        EXPECT_EQ(r.afterCmd, e.afterCmd) << c.name;
+        EXPECT_EQ(r.file.type, e.file.type) << c.name;
+        EXPECT_EQ(r.file.method, e.file.method) << c.name;
+        EXPECT_EQ(r.file.packageSize, e.file.packageSize) << c.name;
+        EXPECT_EQ(r.file.prefixEnable, e.file.prefixEnable) << c.name;
+        EXPECT_EQ(r.file.preMethod, e.file.preMethod) << c.name;
+        EXPECT_EQ(r.file.downloadMethod, e.file.downloadMethod) << c.name;
+        EXPECT_EQ(r.file.binParam, e.file.binParam) << c.name;
+        EXPECT_EQ(r.file.afterCmd, e.file.afterCmd) << c.name;
     }
 }
 

@@ -95,46 +95,47 @@ Request requestFor(const QString &kind, const Json &fileParam, const QString &la
         throw std::invalid_argument("not a kind of stored file");
     const Json group = groupOf(fileParam, k->group);
     Request request;
-    request.packageSize = optionalInt(group, "PackageLength", 0);
+    FileDownloadRequest &file = request.file;
+    file.packageSize = optionalInt(group, "PackageLength", 0);
     bool diy = false;
     if (k->listName == QLatin1String("bitmaps")) {
         const int functionType = optionalInt(group, "FunctionType", 5);
-        request.type = QStringLiteral("image");
+        file.type = QStringLiteral("image");
         const bool escPos = language == QLatin1String("ESC") || language == QLatin1String("AUTO");
         if (functionType == 9 || (functionType == 10 && escPos)) {
             request.posImage = true;
-            request.method = QStringLiteral("posPrinter");
+            file.method = QStringLiteral("posPrinter");
             return request;
         }
         if (functionType == 10) {
-            request.method = language.toLower();
-            request.prefixEnable = optionalInt(group, "prefixEnable", 0);
+            file.method = language.toLower();
+            file.prefixEnable = optionalInt(group, "prefixEnable", 0);
         } else {
             const MethodRow row = imageRow(functionType);
-            request.method = QString::fromLatin1(row.method);
-            request.prefixEnable = row.prefix;
+            file.method = QString::fromLatin1(row.method);
+            file.prefixEnable = row.prefix;
         }
         diy = functionType == 8;
     } else if (k->listName == QLatin1String("labels") || k->listName == QLatin1String("autoform")) {
         const bool autoTemplate = k->listName == QLatin1String("autoform");
         const int functionType = optionalInt(group, "FunctionType", 2);
-        request.type = autoTemplate ? QStringLiteral("auto template") : QStringLiteral("template");
+        file.type = autoTemplate ? QStringLiteral("auto template") : QStringLiteral("template");
         const MethodRow row = templateRow(functionType);
-        request.method = QString::fromLatin1(row.method);
-        request.prefixEnable = autoTemplate ? autoTemplatePrefix(functionType) : row.prefix;
+        file.method = QString::fromLatin1(row.method);
+        file.prefixEnable = autoTemplate ? autoTemplatePrefix(functionType) : row.prefix;
         diy = functionType == (autoTemplate ? 3 : 5);
     } else {
         const int functionType = optionalInt(group, "FunctionType", 2);
-        request.type = QStringLiteral("vector font");
-        request.method = QString::fromLatin1(fontMethod(functionType));
+        file.type = QStringLiteral("vector font");
+        file.method = QString::fromLatin1(fontMethod(functionType));
         diy = functionType == 3;
     }
     if (diy) {
-        request.method = QStringLiteral("diy");
-        request.preMethod = requiredInt(group, "pre_method");
-        request.downloadMethod = requiredInt(group, "download_method") + 1;
-        request.binParam = requiredText(group, "bin_param");
-        request.afterCmd = requiredText(group, "after_cmd");
+        file.method = QStringLiteral("diy");
+        file.preMethod = requiredInt(group, "pre_method");
+        file.downloadMethod = requiredInt(group, "download_method") + 1;
+        file.binParam = requiredText(group, "bin_param");
+        file.afterCmd = requiredText(group, "after_cmd");
     }
     return request;
 }
@@ -283,9 +284,11 @@ QCoro::Task<SinglePrinterTaskResult> StoredFileDownload::downAsyncTask(qint64 de
     if (request.posImage) {
         reply = co_await promise::downLoadPosImageFile(printerId, copy);
     } else {
-        reply = co_await promise::downLoadFile(printerId, request.type, request.method, copy, request.packageSize,
-                                               request.prefixEnable, request.preMethod, request.downloadMethod,
-                                               request.binParam, request.afterCmd);
+        download_request::FileDownloadRequest &file = request.file;
+        file.path = copy;
+        reply = co_await promise::downLoadFile(printerId, file.type, file.method, file.path, file.packageSize,
+                                               file.prefixEnable, file.preMethod, file.downloadMethod, file.binParam,
+                                               file.afterCmd, file.options);
     }
     if (reply && reply->contains("code") && (*reply)["code"] == 0)
         result.codes.append(0);

@@ -14,6 +14,7 @@
 
 #include "core/tool/device/async_task.h"
 #include "core/tool/files/progress_file.h"
+#include "system_setting/advanced_set/download_request.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -31,17 +32,12 @@ namespace stored_file_download {
 
 using Json = nlohmann::ordered_json;
 
-// What one printer is sent for a kind.
+// What one printer is sent for a kind: the receipt-printer image download
+// (promise::downLoadPosImageFile), or the "FileDownLoad" request of file, whose path is the
+// printer's copy of the chosen file, filled in when it is sent.
 struct Request {
-    bool posImage = false; // the receipt-printer image download (promise::downLoadPosImageFile)
-    QString type;
-    QString method;
-    int packageSize = 0;
-    int prefixEnable = 0;
-    int preMethod = 0;
-    int downloadMethod = 1;
-    QString binParam;
-    QString afterCmd;
+    bool posImage = false;
+    download_request::FileDownloadRequest file;
 };
 
 // The request of a kind value ("图片", "模板", "自动模板", "字体下载") from the model's
