@@ -201,6 +201,15 @@ QCoro::Task<void> AdvancedSetBloc::fileDownLoad(QString path, QString type, QStr
     }
     if (type.isEmpty() || _state.busy)
         co_return;
+    std::function<QCoro::Task<void>()> body = [this, path, type, method, vidPidMap] {
+        return downloadToBatch(path, type, method, vidPidMap);
+    };
+    QCoro::Task<void> run = whileBusyAfterReconnect(QStringLiteral("_fileDownLoad: "), std::move(body));
+    co_await run;
+}
+
+QCoro::Task<void> AdvancedSetBloc::whileBusyAfterReconnect(QString logPrefix, std::function<QCoro::Task<void>()> body)
+{
     _state.busy = true;
     publish();
     QPointer<AdvancedSetBloc> self(this);
@@ -208,56 +217,66 @@ QCoro::Task<void> AdvancedSetBloc::fileDownLoad(QString path, QString type, QStr
         co_await reconnect::reconnect();
         if (!self)
             co_return;
-        if (!HttpApi::batchIdsList.isEmpty()) {
-            QList<SinglePrinterTaskParams> tasks;
-            for (const qint64 id : HttpApi::batchIdsList) {
-                SinglePrinterTaskParams params{id, {{"type", type}, {"method", method}, {"path", path}}};
-                if (!vidPidMap.isEmpty()) {
-                    for (const ItemPtr &item : HttpApi::printerAllList) {
-                        if (!item || item->deviceRecord.id != id)
-                            continue;
-                        const QString sn = item->deviceRecord.sn.value_or(QString());
-                        const QString vidPid = vidPidMap.value(sn);
-                        if (!vidPid.isEmpty()) {
-                            params.data.insert(QStringLiteral("vidPid"), vidPid);
-                            LogUtils::d(QStringLiteral("_fileDownLoad: printer id=%1, sn=%2 -> vidPid=%3")
-                                            .arg(id)
-                                            .arg(sn, vidPid));
-                        }
-                        break;
-                    }
-                }
-                tasks.append(params);
-            }
-            // The runner is named first: a lambda inside a co_await expression is miscompiled.
-            auto run = asyncTask::asyncTaskCompleter(
-                tasks, [self](const SinglePrinterTaskParams &p) -> QCoro::Task<SinglePrinterTaskResult> {
-                    if (!self)
-                        throw std::runtime_error("the update centre is gone");
-                    return self->downAsyncTask(p);
-                },
-                [](const SinglePrinterTaskParams &p, const QString &error) {
-                    LogUtils::d(QStringLiteral("downAsyncTask failed for printer %1: %2").arg(p.id).arg(error));
-                    return SinglePrinterTaskResult{p.id, {}};
-                });
-            const QList<SinglePrinterTaskResult> results = co_await std::move(run);
-            if (!self)
-                co_return;
-            bool allAccepted = results.size() == tasks.size();
-            for (const auto &result : results)
-                allAccepted = allAccepted && !result.codes.isEmpty();
-            if (allAccepted)
-                showCustomDialog(type, path);
-            else
-                show("downFailed");
-        }
+        QCoro::Task<void> run = body();
+        co_await run;
+        if (!self)
+            co_return;
     } catch (...) {
         if (!self)
             co_return;
-        debug_log::debugLog(QStringLiteral("_fileDownLoad: ") + error_hooks::describeCurrentException());
+        debug_log::debugLog(logPrefix + error_hooks::describeCurrentException());
     }
     _state.busy = false;
     publish();
+}
+
+QCoro::Task<void> AdvancedSetBloc::downloadToBatch(QString path, QString type, QString method,
+                                                   QMap<QString, QString> vidPidMap)
+{
+    if (HttpApi::batchIdsList.isEmpty())
+        co_return;
+    QPointer<AdvancedSetBloc> self(this);
+    QList<SinglePrinterTaskParams> tasks;
+    for (const qint64 id : HttpApi::batchIdsList) {
+        SinglePrinterTaskParams params{id, {{"type", type}, {"method", method}, {"path", path}}};
+        if (!vidPidMap.isEmpty()) {
+            for (const ItemPtr &item : HttpApi::printerAllList) {
+                if (!item || item->deviceRecord.id != id)
+                    continue;
+                const QString sn = item->deviceRecord.sn.value_or(QString());
+                const QString vidPid = vidPidMap.value(sn);
+                if (!vidPid.isEmpty()) {
+                    params.data.insert(QStringLiteral("vidPid"), vidPid);
+                    LogUtils::d(QStringLiteral("_fileDownLoad: printer id=%1, sn=%2 -> vidPid=%3")
+                                    .arg(id)
+                                    .arg(sn, vidPid));
+                }
+                break;
+            }
+        }
+        tasks.append(params);
+    }
+    // The runner is named first: a lambda inside a co_await expression is miscompiled.
+    auto run = asyncTask::asyncTaskCompleter(
+        tasks, [self](const SinglePrinterTaskParams &p) -> QCoro::Task<SinglePrinterTaskResult> {
+            if (!self)
+                throw std::runtime_error("the update centre is gone");
+            return self->downAsyncTask(p);
+        },
+        [](const SinglePrinterTaskParams &p, const QString &error) {
+            LogUtils::d(QStringLiteral("downAsyncTask failed for printer %1: %2").arg(p.id).arg(error));
+            return SinglePrinterTaskResult{p.id, {}};
+        });
+    const QList<SinglePrinterTaskResult> results = co_await std::move(run);
+    if (!self)
+        co_return;
+    bool allAccepted = results.size() == tasks.size();
+    for (const auto &result : results)
+        allAccepted = allAccepted && !result.codes.isEmpty();
+    if (allAccepted)
+        showCustomDialog(type, path);
+    else
+        show("downFailed");
 }
 
 QCoro::Task<void> AdvancedSetBloc::queryFirmwareVersion()

@@ -128,6 +128,13 @@ private:
     static QCoro::Task<void> progressTick(QPointer<AdvancedSetBloc> bloc, std::shared_ptr<RowPoll> poll);
 
     void publish();
+    // The page is busy while the devices are connected again and body runs after it (not when
+    // the page is gone by then); a raise of either is logged after logPrefix.
+    QCoro::Task<void> whileBusyAfterReconnect(QString logPrefix, std::function<QCoro::Task<void>()> body);
+    // The file download on every printer of the batch, and the cloud firmware download for the
+    // batch's first printer with a machine code (nothing for an empty batch).
+    QCoro::Task<void> downloadToBatch(QString path, QString type, QString method, QMap<QString, QString> vidPidMap);
+    QCoro::Task<void> cloudDownloadToBatch(QString method);
     void getUpdateParam();
     void restorePrinterFirmwarePath();
     void restoreVectorFontPath();

@@ -54,48 +54,40 @@ QCoro::Task<void> AdvancedSetBloc::cloudFileDownLoad(QString method)
         LogUtils::d(QStringLiteral("cloudUpdateFirmware:is load,cloudFile update fail,return"));
         co_return;
     }
-    _state.busy = true;
-    publish();
-    QPointer<AdvancedSetBloc> self(this);
-    try {
-        co_await reconnect::reconnect();
-        if (!self)
-            co_return;
-        if (HttpApi::batchIdsList.isEmpty()) {
-            LogUtils::d(QStringLiteral("cloudUpdateFirmware:after connect ,batchIdsList is empty,return"));
-        } else {
-            auto search = getFirstValidMachineCode(getConnectedSelectedPrinterDetail());
-            const Identification found = co_await std::move(search);
-            if (!self)
-                co_return;
-            const QString machineCode = found.value(QStringLiteral("machineCode"));
-            const QString version = found.value(QStringLiteral("version"));
-            const QString machineType = found.value(QStringLiteral("machineType"));
-            const QString sn = found.value(QStringLiteral("sn"));
-            const QString printerId = found.isEmpty() ? HttpApi::printerIdMap.value(HttpApi::batchIdsList.first())
-                                                      : found.value(QStringLiteral("printerid"));
-            LogUtils::d(QStringLiteral("cloudUpdateFirmware: printerid=%1, sn=%2, machineCode=%3, machineType=%4, "
-                                       "version=%5")
-                            .arg(printerId, sn, machineCode, machineType, version));
-            _state.busy = false;
-            publish();
-            if (!machineCode.isEmpty() && !version.isEmpty() && !machineType.isEmpty() && !sn.isEmpty()) {
-                auto byCode = downloadByMachineCode(machineCode, method, version, machineType, sn);
-                co_await std::move(byCode);
-            } else {
-                auto byType = downloadByMachineType(method, machineType);
-                co_await std::move(byType);
-            }
-            if (!self)
-                co_return;
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        debug_log::debugLog(QStringLiteral("cloudUpdateFirmware: ") + error_hooks::describeCurrentException());
+    std::function<QCoro::Task<void>()> body = [this, method] { return cloudDownloadToBatch(method); };
+    QCoro::Task<void> run = whileBusyAfterReconnect(QStringLiteral("cloudUpdateFirmware: "), std::move(body));
+    co_await run;
+}
+
+QCoro::Task<void> AdvancedSetBloc::cloudDownloadToBatch(QString method)
+{
+    if (HttpApi::batchIdsList.isEmpty()) {
+        LogUtils::d(QStringLiteral("cloudUpdateFirmware:after connect ,batchIdsList is empty,return"));
+        co_return;
     }
+    QPointer<AdvancedSetBloc> self(this);
+    auto search = getFirstValidMachineCode(getConnectedSelectedPrinterDetail());
+    const Identification found = co_await std::move(search);
+    if (!self)
+        co_return;
+    const QString machineCode = found.value(QStringLiteral("machineCode"));
+    const QString version = found.value(QStringLiteral("version"));
+    const QString machineType = found.value(QStringLiteral("machineType"));
+    const QString sn = found.value(QStringLiteral("sn"));
+    const QString printerId = found.isEmpty() ? HttpApi::printerIdMap.value(HttpApi::batchIdsList.first())
+                                              : found.value(QStringLiteral("printerid"));
+    LogUtils::d(QStringLiteral("cloudUpdateFirmware: printerid=%1, sn=%2, machineCode=%3, machineType=%4, "
+                               "version=%5")
+                    .arg(printerId, sn, machineCode, machineType, version));
     _state.busy = false;
     publish();
+    if (!machineCode.isEmpty() && !version.isEmpty() && !machineType.isEmpty() && !sn.isEmpty()) {
+        auto byCode = downloadByMachineCode(machineCode, method, version, machineType, sn);
+        co_await std::move(byCode);
+    } else {
+        auto byType = downloadByMachineType(method, machineType);
+        co_await std::move(byType);
+    }
 }
 
 QList<AdvancedSetBloc::PrinterDetail> AdvancedSetBloc::getConnectedSelectedPrinterDetail() const
