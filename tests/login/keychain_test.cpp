@@ -15,8 +15,8 @@ using testsupport::await;
 namespace {
 
 // A gnome-keyring secret service on the session bus, unlocked with a password of the test and
-// keeping its keyring in a temporary folder. When another one already serves the bus, that one
-// is used and this one ends by itself.
+// keeping its keyring in a temporary folder. It replaces one that another test may have had
+// started on the shared bus (that one's keyring is locked and would prompt).
 class TestKeyring {
 public:
     bool start(QString *why)
@@ -25,7 +25,8 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), _data.path());
         _daemon.setProcessEnvironment(env);
         _daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+                      {QStringLiteral("--replace"), QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                       QStringLiteral("--components=secrets")});
         if (!_daemon.waitForStarted(10000)) {
             *why = QStringLiteral("gnome-keyring-daemon cannot be started: ") + _daemon.errorString();
             return false;
