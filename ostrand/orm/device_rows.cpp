@@ -46,11 +46,26 @@ QList<orm::TbDevice> newestFirst(QList<orm::TbDevice> devices)
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         return a.time != b.time ? a.time > b.time : a.id < b.id;
     });
-    QList<orm::TbDevice> out;
-    out.reserve(devices.size());
-    for (const Key &k : keys)
-        out.append(std::move(devices[k.index]));
-    return out;
+    // The rows are put in their places within the list (following each cycle of the order),
+    // so no second list of every row is made.
+    std::vector<bool> placed(keys.size(), false);
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (placed[start])
+            continue;
+        std::size_t at = start;
+        orm::TbDevice carried = std::move(devices[qsizetype(start)]);
+        for (;;) {
+            placed[at] = true;
+            const std::size_t from = std::size_t(keys[at].index);
+            if (from == start) {
+                devices[qsizetype(at)] = std::move(carried);
+                break;
+            }
+            devices[qsizetype(at)] = std::move(devices[qsizetype(from)]);
+            at = from;
+        }
+    }
+    return devices;
 }
 
 QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::User account)
