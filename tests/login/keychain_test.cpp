@@ -44,6 +44,15 @@ public:
             *why = QStringLiteral("gnome-keyring-daemon did not report ready");
             return false;
         }
+        // It says it is ready before it owns the secret service's name on the bus; a request made
+        // before that would have the bus start another daemon, whose keyring is locked.
+        const bool serving = testsupport::waitUntil(
+            [&] { return _daemon.state() == QProcess::NotRunning || serviceOwner() == _daemon.processId(); },
+            std::chrono::seconds(20));
+        if (!serving || _daemon.state() == QProcess::NotRunning) {
+            *why = QStringLiteral("gnome-keyring-daemon did not take the secret service's name on the bus");
+            return false;
+        }
         return true;
     }
     ~TestKeyring()
@@ -57,6 +66,20 @@ public:
     }
 
 private:
+    // The process that owns "org.freedesktop.secrets" on the session bus (0: none or unknown).
+    static qint64 serviceOwner()
+    {
+        QProcess ask;
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+                   QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                   QStringLiteral("string:org.freedesktop.secrets")});
+        if (!ask.waitForFinished(5000) || ask.exitCode() != 0)
+            return 0;
+        const QList<QByteArray> words = ask.readAllStandardOutput().simplified().split(' ');
+        return words.isEmpty() ? 0 : words.constLast().toLongLong();
+    }
+
     QTemporaryDir _data;
     QProcess _daemon;
 };
