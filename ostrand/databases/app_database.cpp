@@ -1,5 +1,7 @@
 #include "databases/app_database.h"
 
+#include <QCoreApplication>
+
 #include "core/tool/app_paths.h"
 #include "core/tool/error_hooks.h"
 #include "core/tool/log_utils.h"
@@ -253,6 +255,16 @@ PrinterMenuDao &AppDatabase::printerMenuDao() { return made(_printerMenuDao, *th
 GlobalDB &GlobalDB::instance()
 {
     static GlobalDB db;
+    // The operation log goes when the application object ends, while Qt's database support is
+    // still there: its thread closes the file before the program's last static destructors.
+    static const bool registered = (qAddPostRoutine([] {
+                                        db._opening.reset();
+                                        db._db.reset();
+                                        db._ready = false;
+                                        orm::DbWorker::waitForThreads(std::chrono::seconds(2));
+                                    }),
+                                    true);
+    (void)registered;
     return db;
 }
 

@@ -53,4 +53,11 @@ bool DbWorker::onWorkerThread() const { return QThread::currentThread() == _thre
 
 int DbWorker::liveThreads() { return g_liveThreads.load(); }
 
+void DbWorker::waitForThreads(std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (g_liveThreads.load() > 0 && std::chrono::steady_clock::now() < end)
+        QThread::msleep(2);
+}
+
 } // namespace orm

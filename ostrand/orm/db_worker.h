@@ -9,6 +9,8 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 
+#include <chrono>
+
 #include <optional>
 #include <QPromise>
 #include <QString>
@@ -77,6 +79,9 @@ public:
 
     // Live worker threads in the process (diagnostics and tests).
     static int liveThreads();
+    // Waits (blocking, at most `limit`) until every worker thread has ended; for the end of the
+    // program only.
+    static void waitForThreads(std::chrono::milliseconds limit);
 
 private:
     void post(std::function<void()> job);
