@@ -124,31 +124,8 @@ inline void closeDialogs()
             delete dialog;
 }
 
-// The English texts, a clean toast record and the fake Wi-Fi name, without devices.
-class FormBasics : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
-        DesignSize::setWindowSize(QSize(1920, 1080));
-        ToastService::clearRecord();
-        HttpApi::connectedPrinterDpi.clear();
-        HttpApi::clearConnections();
-        wifi = std::make_shared<FakeWifiName>();
-        WifiNameProvider::setInstance(wifi);
-    }
-    void TearDown() override
-    {
-        closeDialogs();
-        WifiNameProvider::setInstance(nullptr);
-        HttpApi::connectedPrinterDpi.clear();
-        HttpApi::clearConnections();
-        ToastService::clearRecord();
-    }
-
-    testsupport::TempProgramDir programDir;
+// What both form fixtures hold: a form over some items, its values and the changes it reported.
+struct FormHolder {
     // A form over the items; the model's configuration carries the DPI item. The changes the
     // form reports are kept in `heard`.
     DynamicFormScreenState &form(const Json &items)
@@ -175,8 +152,35 @@ protected:
     QList<std::pair<QString, FormValue>> heard;
 };
 
+// The English texts, a clean toast record and the fake Wi-Fi name, without devices.
+class FormBasics : public ::testing::Test, protected FormHolder {
+protected:
+    void SetUp() override
+    {
+        programDir.copyAssets();
+        AppPreferences::init();
+        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        DesignSize::setWindowSize(QSize(1920, 1080));
+        ToastService::clearRecord();
+        HttpApi::connectedPrinterDpi.clear();
+        HttpApi::clearConnections();
+        wifi = std::make_shared<FakeWifiName>();
+        WifiNameProvider::setInstance(wifi);
+    }
+    void TearDown() override
+    {
+        closeDialogs();
+        WifiNameProvider::setInstance(nullptr);
+        HttpApi::connectedPrinterDpi.clear();
+        HttpApi::clearConnections();
+        ToastService::clearRecord();
+    }
+
+    testsupport::TempProgramDir programDir;
+};
+
 // The same with the simulated print service and its devices.
-class FormDeviceTest : public devicetest::DeviceTest {
+class FormDeviceTest : public devicetest::DeviceTest, protected FormHolder {
 protected:
     void SetUp() override
     {
@@ -229,30 +233,6 @@ protected:
         return bytes ? std::string(bytes->begin(), bytes->end()) : "none";
     }
 
-    // A form over the items; the model's configuration carries the DPI item. The changes the
-    // form reports are kept in `heard`.
-    DynamicFormScreenState &form(const Json &items)
-    {
-        system_config::setBatchPrinterConfig(modelWithPage(Json::array({dpiItem()})));
-        fields = parse(items);
-        data = std::make_shared<FormData>();
-        state = std::make_unique<DynamicFormScreenState>(
-            fields, data, [this](const FormFieldPtr &f, const FormValue &v) { heard.append({f->key, v}); });
-        return *state;
-    }
-    static QString text(const FormValue &v)
-    {
-        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
-    }
-    // The form's current value of a field, and the value last written or read.
-    QString value(const char *key) const { return text(data->value(key)); }
-    QString old(const char *key) const { return text(state->oldValues().value(key)); }
-
-    std::shared_ptr<FakeWifiName> wifi;
-    FormFieldList fields;
-    FormDataPtr data;
-    std::unique_ptr<DynamicFormScreenState> state;
-    QList<std::pair<QString, FormValue>> heard;
 };
 
 // The rows of the result dialog the form opened last (a read's list), or none.
