@@ -165,8 +165,11 @@ TEST_F(FunctionTestPage, ALoopFunctionShowsItsPanelAndAPlainOneSendsOnce)
 
     button("走纸")->click();
     EXPECT_EQ(page->loopPanel(), nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return printed("b").endsWith("\x1b\x64\x03"); }));
-    EXPECT_TRUE(printed("a").endsWith("\x1b\x64\x03"));
+    // The printers are sent to side by side, so either may finish first.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return printed("a").endsWith("\x1b\x64\x03") && printed("b").endsWith("\x1b\x64\x03"); }));
+    for (const char *id : {"a", "b"})
+        EXPECT_EQ(printed(id), QByteArray("\x1d\x56\x00\x1d\x56\x00\x1b\x64\x03", 9)) << id;
 }
 
 TEST_F(FunctionTestPage, ADoFunctionSendsTheNamedActionToEveryPrinter)
