@@ -112,6 +112,8 @@ TEST_F(ProgressTest, ErrorCodesAndMissingRepliesEndTheRow)
         if (c.serviceFails) {
             EXPECT_TRUE(testsupport::waitUntil([] { return operationLog().contains(translate("downFailed")); }));
         }
+        // A poll sent just before the row ended may still be on its way to the service.
+        testsupport::pumpEvents(std::chrono::milliseconds(30));
         const std::size_t polls = sim.requests("GetProcess").size();
         testsupport::pumpEvents(std::chrono::milliseconds(60));
         EXPECT_EQ(sim.requests("GetProcess").size(), polls) << "the row's timer stopped";
