@@ -133,8 +133,14 @@ QCoro::Task<void> createPrismaClient(DatabaseConfig config)
     try {
         const QString folder = getDirByProvider::getSpecifiedPath(QStringLiteral("ostrandDatabases"));
         LogUtils::d(QStringLiteral("本地数据库路径") + folder);
-        if (folder.isEmpty() || !QDir().mkpath(folder))
+        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+            // The client of an earlier login must not answer for this one: it is closed and
+            // refuses all later work, so the login's own queries fail.
+            auto previous = orm::DataBaseInfo::prisma();
+            auto retiring = previous->retire();
+            co_await std::move(retiring);
             throw orm::StoreError(QStringLiteral("The database folder ostrandDatabases cannot be created beside the program"));
+        }
 
         const orm::ConnectionSettings settings = settingsFor(config, folder);
         auto client = std::make_shared<orm::AppPrismaClient>(settings);

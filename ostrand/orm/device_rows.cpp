@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace device_rows {
@@ -46,22 +48,29 @@ QList<orm::TbDevice> newestFirst(QList<orm::TbDevice> devices)
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         return a.time != b.time ? a.time > b.time : a.id < b.id;
     });
-    // The rows are put in their places within the list (following each cycle of the order),
-    // so no second list of every row is made.
+    // The rows are put in their places within the list, following each cycle of the order, and
+    // moved as bytes (the record is relocatable): no second list of every row is made, and no
+    // row is move-assigned and its leftover destroyed.
+    static_assert(QTypeInfo<orm::TbDevice>::isRelocatable, "the rows are relocated with memcpy");
+    constexpr std::size_t size = sizeof(orm::TbDevice);
+    auto *rows = reinterpret_cast<unsigned char *>(devices.data());
+    alignas(orm::TbDevice) unsigned char carried[size];
     std::vector<bool> placed(keys.size(), false);
     for (std::size_t start = 0; start < keys.size(); ++start) {
-        if (placed[start])
+        if (placed[start] || std::size_t(keys[start].index) == start) {
+            placed[start] = true;
             continue;
+        }
+        std::memcpy(carried, rows + start * size, size);
         std::size_t at = start;
-        orm::TbDevice carried = std::move(devices[qsizetype(start)]);
         for (;;) {
             placed[at] = true;
             const std::size_t from = std::size_t(keys[at].index);
             if (from == start) {
-                devices[qsizetype(at)] = std::move(carried);
+                std::memcpy(rows + at * size, carried, size);
                 break;
             }
-            devices[qsizetype(at)] = std::move(devices[qsizetype(from)]);
+            std::memcpy(rows + at * size, rows + from * size, size);
             at = from;
         }
     }
@@ -83,7 +92,7 @@ QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::
                                [&groupRows](const orm::SqlRow &row) { groupRows.append(orm::TbGroupTable::fromRow(row)); });
         QList<orm::TbDevice> deviceRows;
         orm::table_sql::select(session, orm::TbDeviceTable::info(), devices, {}, std::nullopt,
-                               [&deviceRows](const orm::SqlRow &row) { deviceRows.append(orm::TbDeviceTable::fromRow(row)); });
+                               [&deviceRows](const orm::SqlRow &row) { orm::TbDeviceTable::readInto(row, deviceRows.emplaceBack()); });
         DeviceList list;
         list.devices = newestFirst(std::move(deviceRows));
         list.groups = group(groupRows, list.devices);

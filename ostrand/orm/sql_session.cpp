@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace orm {
@@ -104,8 +106,10 @@ public:
             *ok = good;
         return n;
     }
-    // Texts that repeat from one row to the next (models, ports, settings) are decoded once and
-    // shared: the last text of each column is kept and handed out again when the bytes match.
+    // Texts that repeat (models, ports and settings from one row to the next, a shown serial
+    // number that is the serial number within a row) are decoded once and shared: the bytes and
+    // text last read from each column are kept, and a column whose bytes match them, or match
+    // another column of the same row, hands out that text again.
     QString text(int column) const override
     {
         std::optional<QString> t = optText(column);
@@ -117,15 +121,26 @@ public:
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(_st, column));
         if (!bytes)
             return std::nullopt;
-        const QUtf8StringView utf8(bytes, sqlite3_column_bytes(_st, column));
+        const std::string_view utf8(bytes, std::size_t(sqlite3_column_bytes(_st, column)));
         if (column < 0 || column >= maxCached)
-            return utf8.toString();
-        if (std::size_t(column) >= _last.size())
-            _last.resize(std::size_t(column) + 1);
-        QString &last = _last[std::size_t(column)];
-        if (last.isNull() || QAnyStringView::compare(last, utf8) != 0)
-            last = utf8.toString();
-        return last;
+            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        if (std::size_t(column) >= _seen.size())
+            _seen.resize(std::size_t(column) + 1);
+        Seen &seen = _seen[std::size_t(column)];
+        if (!seen.holds(utf8)) {
+            const Seen *same = nullptr;
+            for (const Seen &other : _seen) {
+                if (&other != &seen && other.row == _row && other.holds(utf8)) {
+                    same = &other;
+                    break;
+                }
+            }
+            seen.bytes.assign(utf8);
+            seen.text = same ? same->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            seen.valid = true;
+        }
+        seen.row = _row;
+        return seen.text;
     }
     QVariant value(int column) const override
     {
@@ -139,10 +154,21 @@ public:
         }
     }
 
+    // Called before each row is handed out.
+    void nextRow() { ++_row; }
+
 private:
+    struct Seen {
+        std::string bytes; // keeps its buffer from row to row
+        QString text;
+        quint64 row = 0; // the row it was last read in
+        bool valid = false;
+        bool holds(std::string_view utf8) const { return valid && std::string_view(bytes) == utf8; }
+    };
     static constexpr int maxCached = 64;
     sqlite3_stmt *_st;
-    mutable std::vector<QString> _last;
+    quint64 _row = 0;
+    mutable std::vector<Seen> _seen;
 };
 
 struct Finalize {
@@ -337,13 +363,14 @@ bool SqlSession::forEachSqliteRow(const QString &sql, const QVariantList &values
     for (int i = 0; i < values.size(); ++i)
         if (bindSqlite(statement.st, i + 1, values[i]) != SQLITE_OK)
             failed("Value refused");
-    const SqliteRow current(statement.st);
+    SqliteRow current(statement.st);
     for (;;) {
         const int step = sqlite3_step(statement.st);
         if (step == SQLITE_DONE)
             return true;
         if (step != SQLITE_ROW)
             failed("Statement failed");
+        current.nextRow();
         row(current);
     }
 }

@@ -15,11 +15,16 @@ struct RowReader {
     void operator()(const char *, std::optional<QString> &value) { value = table_sql::rowOptText(row, index++); }
 };
 
+template <class Table> void readInto(const SqlRow &row, typename Table::Record &record)
+{
+    RowReader reader{row, Table::info()};
+    Table::Record::forEachField(record, reader);
+}
+
 template <class Table> typename Table::Record readRow(const SqlRow &row)
 {
     typename Table::Record record;
-    RowReader reader{row, Table::info()};
-    Table::Record::forEachField(record, reader);
+    readInto<Table>(row, record);
     return record;
 }
 
@@ -46,6 +51,7 @@ Migrate MigrateTable::fromRow(const SqlRow &row) { return readRow<MigrateTable>(
 
 const TableInfo &TbDeviceTable::info() { return describe<TbDeviceTable>("tb_device"); }
 TbDevice TbDeviceTable::fromRow(const SqlRow &row) { return readRow<TbDeviceTable>(row); }
+void TbDeviceTable::readInto(const SqlRow &row, TbDevice &record) { orm::readInto<TbDeviceTable>(row, record); }
 
 const TableInfo &TbGroupTable::info() { return describe<TbGroupTable>("tb_group"); }
 TbGroup TbGroupTable::fromRow(const SqlRow &row) { return readRow<TbGroupTable>(row); }

@@ -38,6 +38,9 @@ struct TbDeviceTable : TableTypes<TbDevice, TbDeviceWhereInput, TbDeviceWhereUni
                                   TbDeviceUpdateInput, TbDeviceOrderByWithRelationInput> {
     static const TableInfo &info();
     static TbDevice fromRow(const SqlRow &row);
+    // Reads the row into a record already in place (a long list is filled without a copy of
+    // each record).
+    static void readInto(const SqlRow &row, TbDevice &record);
 };
 
 struct TbGroupTable : TableTypes<TbGroup, TbGroupWhereInput, TbGroupWhereUniqueInput, TbGroupCreateInput,

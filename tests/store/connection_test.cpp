@@ -106,6 +106,29 @@ TEST_P(ConnectionTest, FailedConnectIsReportedAndLeavesNothingOpen)
     }
 }
 
+TEST_P(ConnectionTest, ALoginWithoutItsDatabaseFolderLeavesNoEarlierDatabaseToAnswer)
+{
+    login(config());
+    auto earlier = DataBaseInfo::prisma();
+    ASSERT_TRUE(earlier->isConnected());
+    // The folder cannot be made: a file holds its name.
+    QDir(programDir.file("ostrandDatabases")).removeRecursively();
+    QFile blocker(programDir.file("ostrandDatabases"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const std::string out = login(config());
+    EXPECT_THAT(out, HasSubstr("ostrandDatabases cannot be created"));
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_TRUE(earlier->retired());
+    EXPECT_FALSE(earlier->isConnected());
+    UserWhereInput admin;
+    admin.userName = textEquals("admin");
+    EXPECT_THROW(await(DataBaseInfo::prisma()->user().findFirst(admin)), StoreError)
+        << "the login's password check must not run on the earlier database";
+    QFile::remove(programDir.file("ostrandDatabases"));
+}
+
 TEST_P(ConnectionTest, EachLoginReplacesTheClientAndClosesTheOldOne)
 {
     const int openBefore = StoreConnection::openConnections();

@@ -164,7 +164,8 @@ QCoro::Task<Reply> send(Json env, Secrecy secrecy = Secrecy::plain)
 QCoro::Task<bool> _ensureZunoServiceRunning()
 {
     try {
-        if (co_await AiChannel::instance().getServiceStatus())
+        const bool running = co_await AiChannel::instance().getServiceStatus();
+        if (running)
             co_return true;
         log("*** _ensureZunoServiceRunning *** ZUNO service not running, try InstallService");
         co_await AiChannel::instance().InstallService();
