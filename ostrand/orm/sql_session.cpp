@@ -128,18 +128,20 @@ public:
             _seen.resize(std::size_t(column) + 1);
         Seen &seen = _seen[std::size_t(column)];
         if (!seen.holds(utf8)) {
+            // Only the texts that changed in this row can match: a repeated one matched its own
+            // column already.
             const Seen *same = nullptr;
-            for (const Seen &other : _seen) {
-                if (&other != &seen && other.row == _row && other.holds(utf8)) {
-                    same = &other;
+            for (const int other : _changed) {
+                if (_seen[std::size_t(other)].holds(utf8)) {
+                    same = &_seen[std::size_t(other)];
                     break;
                 }
             }
             seen.bytes.assign(utf8);
             seen.text = same ? same->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
             seen.valid = true;
+            _changed.push_back(column);
         }
-        seen.row = _row;
         return seen.text;
     }
     QVariant value(int column) const override
@@ -155,20 +157,19 @@ public:
     }
 
     // Called before each row is handed out.
-    void nextRow() { ++_row; }
+    void nextRow() { _changed.clear(); }
 
 private:
     struct Seen {
         std::string bytes; // keeps its buffer from row to row
         QString text;
-        quint64 row = 0; // the row it was last read in
         bool valid = false;
         bool holds(std::string_view utf8) const { return valid && std::string_view(bytes) == utf8; }
     };
     static constexpr int maxCached = 64;
     sqlite3_stmt *_st;
-    quint64 _row = 0;
     mutable std::vector<Seen> _seen;
+    mutable std::vector<int> _changed; // columns of this row whose text differed from the row before
 };
 
 struct Finalize {

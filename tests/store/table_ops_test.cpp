@@ -195,6 +195,43 @@ TEST_P(TableOpsTest, CreateStoresEveryColumnAndAnyText)
     EXPECT_FALSE(second.sn.has_value());
 }
 
+TEST_P(TableOpsTest, TextsRepeatedAcrossRowsAndColumnsReadBackAsWritten)
+{
+    // Rows read in a run share repeated texts; each row must still read back exactly: a text
+    // that equals the row before, another column of its row, or neither; empty and absent apart.
+    struct Row {
+        std::optional<QString> sn, showSN, version;
+    };
+    const std::vector<Row> rows = {
+        {"S1", "S1", "V1"},
+        {"S1", "S2", "V1"},
+        {"S2", "S1", "S1"},
+        {"", "", std::nullopt},
+        {std::nullopt, "", ""},
+        {QString::fromUtf8("序列-ü"), QString::fromUtf8("序列-ü"), std::nullopt},
+        {"S1", std::nullopt, "S1"},
+    };
+    QList<TbDevice> written;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TbDevice d = device(QStringLiteral("d%1").arg(i), 1, connection_kind::usb, i % 2 ? "A" : "S1");
+        d.sn = rows[i].sn;
+        d.showSN = rows[i].showSN;
+        d.version = rows[i].version;
+        d.id = await(db->tbDevice().create(TbDeviceCreateInput::fromRecord(d))).id;
+        written.append(d);
+    }
+    const QList<TbDevice> read = await(db->tbDevice().findMany());
+    ASSERT_EQ(read.size(), written.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i], written[i]);
+        // QString's == takes empty and null alike; the store keeps "" and absent apart.
+        EXPECT_EQ(read[i].sn.has_value(), written[i].sn.has_value());
+        EXPECT_EQ(read[i].showSN.has_value(), written[i].showSN.has_value());
+        EXPECT_EQ(read[i].version.has_value(), written[i].version.has_value());
+    }
+}
+
 TEST_P(TableOpsTest, UpdateChangesOnlyWhatIsGiven)
 {
     addFourDevices();
