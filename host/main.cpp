@@ -2,10 +2,10 @@
 // the app, answers the app's service-control calls and runs the event loop.
 #include "common/host_main.h"
 #include "common/host_platform.h"
+#include "engine/application.h"
 #include "engine/engine_project.h"
 #include "host_window.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 #include <iostream>
@@ -17,7 +17,8 @@ int main(int argc, char **argv)
     host_platform::PrepareConsole();
     host_platform::ComApartment com;
 
-    QApplication app(argc, argv);
+    // Event delivery keeps going past an exception; the app routes it to its error hooks.
+    engine::Application app(argc, argv);
     const QString productName = QString::fromUtf8(host_main::kProductName);
     QApplication::setApplicationName(productName);
 

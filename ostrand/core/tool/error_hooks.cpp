@@ -2,6 +2,8 @@
 
 #include "core/tool/log_utils.h"
 
+#include "engine/application.h"
+
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -25,7 +27,19 @@ void emitLine(const QString &line)
 }
 } // namespace
 
-void install() { g_installed = true; }
+void install()
+{
+    // What escapes an event handler (painting, layout, input, a slot) reaches the application
+    // object, which hands it here and goes on.
+    engine::Application::setEventErrorHandler([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            reportUiError(describeCurrentException());
+        }
+    });
+    g_installed = true;
+}
 bool installed() { return g_installed; }
 
 void reportUiError(const QString &error, const QString &stack)

@@ -8,7 +8,9 @@
 #include <functional>
 
 namespace error_hooks {
-// Installs the hooks (idempotent). Before install() errors are still logged.
+// Installs the hooks (idempotent): from now on an exception that escapes event delivery of the
+// application object (engine::Application) goes to reportUiError and the event loop goes on.
+// Before install() errors reported here are still logged.
 void install();
 bool installed();
 // Reports an error raised while building, laying out or painting a view.

@@ -564,6 +564,25 @@ TEST_F(HostProgramTest, ShowsTheTitledWindowAndClosesOnRequest)
     EXPECT_TRUE(eventually([&] { return ::kill(simulator, 0) != 0; }, 10s));
 }
 
+#ifndef HOST_REAL_APP_DIR
+TEST_F(HostProgramTest, AnExceptionWhilePaintingReachesTheAppsHandlerAndTheProgramGoesOn)
+{
+    ::setenv("HOST_TEST_APP_FAILING_PAINT", "1", 1);
+    startHost();
+    ::unsetenv("HOST_TEST_APP_FAILING_PAINT");
+    const auto window = waitForWindow("Quorvane Utility v6.40.10");
+    ASSERT_TRUE(window.has_value()) << readFile(dir / "host.err");
+    EXPECT_TRUE(eventually([&] {
+        return readFile(dir / "host.out").find("app: event error -> paint failed") != std::string::npos || !hostRunning();
+    })) << readFile(dir / "host.out");
+    // Still serving: the app's channel calls are answered and the window closes on request.
+    EXPECT_TRUE(eventually([&] { return readFile(dir / "host.out").find("app: zero -> ") != std::string::npos; }));
+    ASSERT_TRUE(hostRunning()) << readFile(dir / "host.err");
+    requestClose(display, window->id);
+    EXPECT_EQ(waitForExit(), std::optional<int>(0)) << readFile(dir / "host.err");
+}
+#endif
+
 TEST_F(HostProgramTest, TitleWithoutVersionFile)
 {
     fs::remove(dir / "data/app_assets/assets/VersionConfig.ini");

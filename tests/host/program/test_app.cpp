@@ -1,11 +1,15 @@
 // A small stand-in for the app library, for the whole-program test while the real app is not
 // built: it shows a view and asks the host's service channel whether the print service runs.
+// Like the app, it registers a handler for errors that escape event delivery; with
+// HOST_TEST_APP_FAILING_PAINT set, its view throws from its first paint.
 #include "engine/app_entry.h"
+#include "engine/application.h"
 #include "engine/messenger/method_channel.h"
 
 #include <QLabel>
 
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 
@@ -13,6 +17,24 @@ class TestApp : public QObject {
 public:
     explicit TestApp(engine::Engine *engine) : QObject(engine), channel(engine->messenger(), "zuno.channel") {}
     engine::MethodChannel channel;
+};
+
+class FailingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!_failed) {
+            _failed = true;
+            throw std::runtime_error("paint failed");
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    bool _failed = false;
 };
 
 const char *describe(const engine::MethodResult &result)
@@ -38,8 +60,16 @@ QCoro::Task<> askTheHost(TestApp *app)
 
 extern "C" OSTRAND_APP_EXPORT int ostrand_app_entry(engine::Engine *engine)
 {
+    engine::Application::setEventErrorHandler([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            std::cout << "app: event error -> " << e.what() << std::endl;
+        }
+    });
     auto *app = new TestApp(engine);
-    auto *view = new QLabel(QStringLiteral("test app"));
+    auto *view = qEnvironmentVariableIsSet("HOST_TEST_APP_FAILING_PAINT") ? new FailingLabel(QStringLiteral("test app"))
+                                                                          : new QLabel(QStringLiteral("test app"));
     engine->setRootView(view);
     askTheHost(app);
     return 0;
