@@ -90,6 +90,12 @@ bool BinaryMessenger::hasHandler(const QString &channel) const
     return _handlers.contains(channel);
 }
 
+quint64 BinaryMessenger::handlerRegistration(const QString &channel) const
+{
+    const auto it = _handlers.constFind(channel);
+    return it == _handlers.constEnd() ? 0 : it->id;
+}
+
 void BinaryMessenger::dispatch(const QString &channel, const ByteBuffer &message, BinaryReply reply)
 {
     const auto it = _handlers.constFind(channel);

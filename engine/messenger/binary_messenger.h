@@ -51,6 +51,8 @@ public:
     // Removes the channel's handler only when it is still the registration given.
     void removeMessageHandler(const QString &channel, quint64 registration);
     bool hasHandler(const QString &channel) const;
+    // The registration id of the channel's handler; 0 when it has none.
+    quint64 handlerRegistration(const QString &channel) const;
 
     // Sends a message and awaits its reply (the empty buffer when nobody handled it).
     // Call on the messenger's thread.

@@ -60,6 +60,11 @@ QCoro::Task<MethodResult> MethodChannel::invokeMethod(const std::string &method,
     return invokeOn(_messenger, _name, codec::encodeMethodCall(MethodCall{method, arguments}));
 }
 
+bool MethodChannel::handlesCalls() const
+{
+    return _messenger && _registration != 0 && _messenger->handlerRegistration(_name) == _registration;
+}
+
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler)
 {
     if (!_messenger)

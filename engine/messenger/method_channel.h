@@ -49,6 +49,9 @@ public:
     // Handles incoming calls; an empty handler removes it. A handler that raises answers the
     // error "handler_error" with the exception's text.
     void setMethodCallHandler(MethodCallHandler handler);
+    // True while the channel's handler on the messenger is the one this channel installed (no
+    // other side has taken the name over): a call sent now would reach this side's own handler.
+    bool handlesCalls() const;
 
 private:
     QPointer<BinaryMessenger> _messenger;

@@ -176,10 +176,14 @@ TEST_F(MessengerTest, ReplacedChannelDoesNotRemoveItsSuccessor)
 {
     auto first = std::make_unique<MethodChannel>(messenger, "zuno.channel");
     first->setMethodCallHandler([](const MethodCall &, MethodReply reply) { reply.success("first"); });
+    EXPECT_TRUE(first->handlesCalls());
     auto second = std::make_unique<MethodChannel>(messenger, "zuno.channel");
     second->setMethodCallHandler([](const MethodCall &, MethodReply reply) { reply.success("second"); });
+    EXPECT_FALSE(first->handlesCalls()) << "the name was taken over";
+    EXPECT_TRUE(second->handlesCalls());
     first.reset();
     MethodChannel caller(messenger, "zuno.channel");
+    EXPECT_FALSE(caller.handlesCalls());
     EXPECT_EQ(await(caller.invokeMethod("m")), MethodResult::success("second"));
 
     second.reset();

@@ -208,7 +208,8 @@ TEST_F(ChannelTest, MalformedReadingsEmitNothing)
         SCOPED_TRACE(name);
         EXPECT_TRUE(sendFromNative(messenger, ScaleChannel::channelName, {"weightChangedCallback", arguments}).isError());
     }
-    EXPECT_FALSE(sendFromNative(messenger, ScaleChannel::channelName, {"somethingElse", {}}).isSuccess());
+    EXPECT_TRUE(sendFromNative(messenger, ScaleChannel::channelName, {"somethingElse", {}}).isError())
+        << "another incoming method is answered with an error";
     testsupport::pumpEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(heard, 0);
 }

@@ -65,7 +65,8 @@ ScaleChannel::~ScaleChannel() = default;
 void ScaleChannel::onIncoming(const engine::MethodCall &call, const engine::MethodReply &reply)
 {
     if (call.method != "weightChangedCallback") {
-        reply.notImplemented();
+        // Only readings are taken from the native side; anything else is refused.
+        reply.error("unknown_method", "the scale channel takes no method " + call.method);
         return;
     }
     const auto *arguments = call.arguments.getIf<engine::EncodableMap>();
@@ -104,7 +105,9 @@ void ScaleChannel::onIncoming(const engine::MethodCall &call, const engine::Meth
 
 QCoro::Task<engine::EncodableValue> ScaleChannel::call(const char *method)
 {
-    if (!_channel)
+    // The channel's only handler is this side's own reading handler: nothing on the native side
+    // implements the method.
+    if (!_channel || _channel->handlesCalls())
         throw ChannelError(app_channels::failureText(engine::MethodResult::notImplemented(), QString::fromLatin1(method),
                                                      QString::fromLatin1(channelName))
                                .toStdString());

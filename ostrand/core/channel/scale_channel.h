@@ -2,8 +2,9 @@
 // The weighing-scale channel "com.pelorin.ostrand.scale.channel". Outgoing calls raise
 // ChannelError when the native side fails them (the host registers no handler for it, so they
 // fail with not-implemented). Readings arrive as the incoming method "weightChangedCallback"
-// and are published on weightStream(); the handler is installed at the first use of instance()
-// after the messenger was handed over (app_channels::setMessenger).
+// and are published on weightStream(); every other incoming method is answered with an error.
+// The handler is installed at the first use of instance() after the messenger was handed over
+// (app_channels::setMessenger).
 #include "core/channel/weight_info.h"
 #include "core/request/broadcast_stream.h"
 #include "engine/messenger/method_channel.h"
