@@ -64,7 +64,17 @@ TEST_F(ProgramDirTest, InitChoosesTheStartDayFileAndAppendsCrLfLines)
 TEST_F(ProgramDirTest, InitWithoutALogsFolderKeepsPrintingOnly)
 {
     programDir.write("logs", "a file where the folder should be");
+    testing::internal::CaptureStdout();
     LogUtils::init();
+    const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout()).trimmed();
+    // The reason comes first, then the folder.
+    const QString prefix = QStringLiteral("创建目录失败: ");
+    ASSERT_TRUE(printed.startsWith(prefix)) << printed.toStdString();
+    const QString folder = programDir.file("logs");
+    EXPECT_TRUE(printed.endsWith(" (" + folder + ")")) << printed.toStdString();
+    const QString reason = printed.mid(prefix.size(), printed.size() - prefix.size() - folder.size() - 3);
+    EXPECT_FALSE(reason.trimmed().isEmpty()) << printed.toStdString();
+    EXPECT_FALSE(reason.contains(folder)) << printed.toStdString();
     EXPECT_TRUE(LogUtils::logFilePath().isEmpty());
     LogUtils::d("printed only"); // must not throw
     EXPECT_EQ(programDir.read("logs"), QByteArray("a file where the folder should be"));

@@ -10,6 +10,9 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 std::mutex LogUtils::_mutex;
 QString LogUtils::_logFilePath;
@@ -37,6 +40,19 @@ int microsPart(std::chrono::system_clock::time_point when)
     return int(((us % 1000) + 1000) % 1000);
 }
 
+// Creates the folder and its missing parents; answers the reason when that fails.
+std::optional<QString> makeFolder(const QString &dir)
+{
+    std::error_code error;
+    const std::filesystem::path path(dir.toStdU16String());
+    std::filesystem::create_directories(path, error);
+    if (!error && std::filesystem::is_directory(path, error))
+        return std::nullopt;
+    if (!error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    return QString::fromLocal8Bit(error.message());
+}
+
 bool appendUtf8(const QString &path, const QString &text)
 {
     QFile file(path);
@@ -62,8 +78,8 @@ void LogUtils::init()
     const QString path = QDir(dir).filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + ".txt");
     {
         std::lock_guard lock(_mutex);
-        if (!QDir().mkpath(dir)) {
-            printLine(QStringLiteral("创建目录失败: ") + dir);
+        if (const std::optional<QString> reason = makeFolder(dir)) {
+            printLine(QStringLiteral("创建目录失败: ") + *reason + QStringLiteral(" (") + dir + QStringLiteral(")"));
             _logFilePath.clear();
             _initialised = false;
             return;

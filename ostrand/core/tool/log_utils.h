@@ -16,7 +16,9 @@
 
 class LogUtils {
 public:
-    // Chooses the day's file, creates the logs folder, prints "init log logFilePath: ".
+    // Chooses the day's file, creates the logs folder, prints "init log logFilePath: ". When
+    // the folder cannot be made it prints "创建目录失败: " with the reason and the folder, and
+    // the log prints only.
     static void init();
     static void d(const QString &message);
     static void d(const char *message) { d(QString::fromUtf8(message)); }
