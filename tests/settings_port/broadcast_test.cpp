@@ -6,6 +6,7 @@
 #include "core/tool/command/custom_instruction.h"
 #include "core/tool/error_hooks.h"
 #include "core/tool/localization.h"
+#include "ui_kit/ins_button.h"
 #include "ui_kit/ip_address_input.h"
 #include "ui_kit/widget_dialog.h"
 
@@ -348,6 +349,49 @@ TEST_F(BroadcastTest, TheDialogOpensEmptyAndItsCloseButtonClosesIt)
     content->onClose()();
     testsupport::pumpEvents(std::chrono::milliseconds(20));
     EXPECT_TRUE(!dialog || !dialog->isVisible());
+}
+
+TEST_F(BroadcastTest, ClosingTheDialogWhileAJobWaitsEndsTheJobWithoutTouchingIt)
+{
+    struct Case {
+        const char *button;
+        std::vector<std::string> packets; // the set packets sent in all
+    };
+    // The dialog goes while the first reply is held: the search's list reply, or the reply to
+    // the save's unlock packet. Whatever the reply then says, nothing more is sent or shown.
+    const QList<Case> cases{{"search", {}}, {"save", {"1 unlock_para"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        QWidget context;
+        QPointer<WidgetDialog> dialog = BroadcastSet::open(&context);
+        ASSERT_TRUE(dialog);
+        testsupport::await(dialog->findChild<BroadcastSet *>()->state()->search());
+        ASSERT_EQ(dialog->findChild<BroadcastSet *>()->state()->devicesList().size(), 1);
+        sim.clearRecords();
+        ToastService::clearRecord();
+        zuno_sim::ScriptRule hold;
+        hold.funcname = "BroadcastRecv";
+        hold.hold = true;
+        const int rule = sim.addRule(hold);
+
+        auto *button = dialog->findChild<InsButton *>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return sim.inFlight() == 1; }));
+        EXPECT_TRUE(ToastService::loadingShown());
+        // What the close button runs.
+        dialog->findChild<BroadcastSet *>()->onClose()();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog; })) << "the dialog deletes itself once closed";
+
+        sim.release(rule);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !ToastService::loadingShown(); }));
+        // Room for anything the job would still send.
+        testsupport::pumpEvents(std::chrono::milliseconds(100));
+        EXPECT_EQ(setPackets(), c.packets);
+        EXPECT_TRUE(ToastService::toasts().isEmpty());
+        EXPECT_EQ(sim.inFlight(), 0);
+        sim.removeRule(rule);
+    }
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -395,6 +397,55 @@ TEST_F(WifiCertTest, CloseRunsTheOpenersAction)
     EXPECT_TRUE(shown("rootCAPath"));
     EXPECT_FALSE(shown("certificatePath"));
     EXPECT_EQ(tls.state().certificatePath, "/tmp/a.p12");
+}
+
+TEST_F(WifiCertTest, AJobWhosePageClosesMeanwhileRunsToItsEndWithoutThePage)
+{
+    struct Case {
+        const char *job;
+        std::function<QCoro::Task<void>(WifiSecretCertificate &)> start;
+        std::string storedName; // what every printer holds at the end
+    };
+    const QList<Case> cases{
+        {"server setup",
+         [](WifiSecretCertificate &p) {
+             p.setDomain(QStringLiteral("corp"));
+             return p.onServerSetup();
+         },
+         "save_param_zone"},
+        {"batch download",
+         [](WifiSecretCertificate &p) {
+             p.setPath(PathField::certificate, pkcs12Files().file("good.p12"));
+             p.setCertificatePassword(kPassword);
+             return p.onBatchDownload();
+         },
+         "wifi_root_ca"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.job);
+        sim.clearRecords();
+        ToastService::clearRecord();
+        // The job waits at its reconnect until the page is gone.
+        zuno_sim::ScriptRule hold;
+        hold.funcname = "PrinterClose";
+        hold.hold = true;
+        const int rule = sim.addRule(hold);
+        auto &p = open(1);
+        spawn(c.start(p));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return sim.inFlight() > 0; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(p.state().busy);
+        page.reset();
+        sim.release(rule);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !ToastService::loadingShown(); }, std::chrono::seconds(60)));
+        testsupport::pumpEvents(std::chrono::milliseconds(50));
+        for (const std::string simId : {"a", "b"}) {
+            const auto actions = sim.actions(simId);
+            EXPECT_NE(std::find(actions.begin(), actions.end(), c.storedName), actions.end()) << simId;
+        }
+        EXPECT_EQ(ToastService::toasts(), QStringList{tr("writeSuccess")});
+        EXPECT_TRUE(splitFilesGone());
+        sim.removeRule(rule);
+    }
 }
 
 } // namespace

@@ -37,6 +37,14 @@ void finish(const QString &toast)
     ToastService::showToast(toast);
 }
 
+// The dialog went away while a job waited for the print service: the job ends here, closing
+// its overlay, without touching the dialog's state or sending anything more.
+void stopped(const char *job)
+{
+    ToastService::closeLoading();
+    LogUtils::d(QStringLiteral("broadcast set: dialog closed during the ") + QString::fromLatin1(job) + QStringLiteral(", stopped"));
+}
+
 } // namespace
 
 // ---- state ----------------------------------------------------------------------------------
@@ -101,6 +109,10 @@ QCoro::Task<void> BroadcastSetState::search()
     _running = true;
     ToastService::showLoading(QString());
     co_await promise::broadcastSend(QString::fromLatin1(bp::searchCommand), kSearchTimeout);
+    if (!self) {
+        stopped("search");
+        co_return;
+    }
     const promise::Reply reply = co_await promise::broadcastRec(1, kSearchTimeout);
     ToastService::closeLoading();
     if (!self)
@@ -165,6 +177,10 @@ QCoro::Task<void> BroadcastSetState::setIPByBroadcast(QString ip, QString sn, QS
 
     LogUtils::d(QStringLiteral("broadcast set: unlock"));
     const bool unlocked = co_await setIPMsg(hex, head, QString::fromLatin1(bp::unlockCommand), true);
+    if (!self) {
+        stopped("save");
+        co_return;
+    }
     if (!unlocked) {
         done(translate(QStringLiteral("UnlockSettingErr")));
         co_return;
@@ -192,6 +208,10 @@ QCoro::Task<void> BroadcastSetState::setIPByBroadcast(QString ip, QString sn, QS
                 co_return;
             }
             const bool accepted = co_await setIPMsg(hex, head, command, true);
+            if (!self) {
+                stopped("save");
+                co_return;
+            }
             if (!accepted) {
                 done(translate(QString::fromLatin1(step.errorKey)));
                 co_return;
@@ -202,6 +222,10 @@ QCoro::Task<void> BroadcastSetState::setIPByBroadcast(QString ip, QString sn, QS
     LogUtils::d(QStringLiteral("broadcast set: dhcp"));
     const QString dhcpCommand = bp::getKeyByNetOrWifi(netType, bp::dhcpItem, dhcp ? QStringLiteral("1") : QStringLiteral("0"));
     const bool dhcpSet = co_await setIPMsg(hex, head, dhcpCommand, true);
+    if (!self) {
+        stopped("save");
+        co_return;
+    }
     if (!dhcpSet) {
         done(translate(QStringLiteral("DHCPSettingErr")));
         co_return;
@@ -209,7 +233,15 @@ QCoro::Task<void> BroadcastSetState::setIPByBroadcast(QString ip, QString sn, QS
 
     LogUtils::d(QStringLiteral("broadcast set: save and restart"));
     co_await setIPMsg(hex, head, QString::fromLatin1(bp::saveCommand), false);
+    if (!self) {
+        stopped("save");
+        co_return;
+    }
     co_await setIPMsg(hex, head, QString::fromLatin1(bp::restartCommand), false);
+    if (!self) {
+        stopped("save");
+        co_return;
+    }
     done(translate(QStringLiteral("设置成功")));
 }
 
@@ -224,15 +256,18 @@ QCoro::Task<bool> BroadcastSetState::setIPMsg(QString snHexText, QString head, Q
         const QString packet = bp::buildPacket(head, packNo, command);
         LogUtils::d(QStringLiteral("code-- ") + packet);
         co_await promise::broadcastSend(packet, kSendTimeout);
+        if (!self)
+            co_return false;
         if (awaitReply) {
             const promise::Reply reply = co_await promise::broadcastRec(0, kReplyTimeout);
+            if (!self)
+                co_return false;
             accepted = reply && bp::replyMatches(*reply, snHexText, packNo);
         } else {
             accepted = true;
         }
         ++packNo;
-        if (self)
-            _packNo = packNo;
+        _packNo = packNo;
     }
     co_return accepted;
 }

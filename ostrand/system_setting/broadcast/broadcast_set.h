@@ -22,7 +22,9 @@ class QVBoxLayout;
 
 // The dialog's state and its two jobs. The jobs show the loading overlay while they run, hide
 // it on every path, report with toasts and never raise (an unusable search entry goes to the
-// error hook).
+// error hook). The dialog may be closed (and this state deleted) while a job waits for the
+// print service: the job then ends at that wait, closes its overlay, shows nothing and sends
+// nothing more.
 class BroadcastSetState : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +57,7 @@ public:
     // restart.
     QCoro::Task<void> setIPByBroadcast(QString ip, QString sn, QString mask, QString gateway, bool dhcp, int netType);
     // One command in set packets (up to three tries when a reply is awaited); true when
-    // accepted.
+    // accepted, false also when the state went away meanwhile.
     QCoro::Task<bool> setIPMsg(QString snHexText, QString head, QString command, bool awaitReply);
 
 signals:
