@@ -22,6 +22,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -253,7 +255,7 @@ TEST_F(CloudTest, UnreachableCloudGivesAnEmptyList)
     writeSettings(QString("http://127.0.0.1:%1").arg(port), "http://127.0.0.1:9");
     EXPECT_TRUE(await(http_getConfig::readAllConfigFormWeb()).isEmpty());
     EXPECT_TRUE(logged().contains("get all dll fail"));
-    EXPECT_TRUE(logged().contains("unknown err "));
+    EXPECT_TRUE(logged().contains("unknown err ,response  statusCode is")) << logged().toStdString();
     EXPECT_TRUE(ToastService::toasts().isEmpty());
 }
 
@@ -336,6 +338,61 @@ protected:
             << error.toStdString();
     }
 };
+
+// A link to a server that passes nothing on for a while after a connection comes in, as a slow
+// network holds up the connection's set-up (the TLS handshake), then relays both ways.
+class SlowLink : public QObject {
+public:
+    SlowLink(quint16 upstreamPort, std::chrono::milliseconds hold) : _upstreamPort(upstreamPort), _hold(hold)
+    {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = _server.nextPendingConnection())
+                relay(client);
+        });
+    }
+    quint16 port() const { return _server.serverPort(); }
+
+private:
+    void relay(QTcpSocket *client)
+    {
+        auto *upstream = new QTcpSocket(client);
+        QTimer::singleShot(_hold, client, [this, client, upstream] {
+            connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
+            connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
+                if (upstream->state() == QAbstractSocket::ConnectedState)
+                    upstream->write(client->readAll());
+            });
+            connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+            connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            upstream->connectToHost(QHostAddress::LocalHost, _upstreamPort);
+        });
+    }
+    QTcpServer _server;
+    quint16 _upstreamPort;
+    std::chrono::milliseconds _hold;
+};
+
+TEST_F(CloudTlsTest, SlowConnectionSetUpDoesNotCountAgainstTheSendTimeOut)
+{
+    makeCertificates();
+    if (HasFatalFailure())
+        return;
+    zuno_sim::CloudOptions options;
+    options.certFile = programDir.file("tls/server.crt").toStdString();
+    options.keyFile = programDir.file("tls/server.key").toStdString();
+    startCloud(options);
+    cloud->addConfig("QV-58", "https://files.example/qv58.dll");
+    const QUrl direct(QString::fromStdString(cloud->baseUrl()));
+    // Send time-out 200 ms, receive time-out 300 ms; the handshake is held up for 1 s.
+    timing::setScale(0.1);
+    SlowLink link(quint16(direct.port()), 1000ms);
+    writeSettings(QString("https://127.0.0.1:%1").arg(link.port()), "http://127.0.0.1:9", "../tls/ca.crt");
+    EXPECT_EQ(await(http_getConfig::readAllConfigFormWeb()),
+              (QList<CloudConfigEntry>{{"QV-58", "https://files.example/qv58.dll"}}))
+        << logged().toStdString();
+    EXPECT_FALSE(logged().contains("get all dll fail"));
+}
 
 TEST_F(CloudTlsTest, ListComesOverHttpsFromAServerTheClientTrusts)
 {

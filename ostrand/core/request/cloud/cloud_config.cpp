@@ -127,7 +127,9 @@ QCoro::Task<QList<CloudConfigEntry>> readAllConfigFormWeb()
         else if (reply.outcome == Outcome::receiveTimeout)
             LogUtils::d(QStringLiteral("receive time out"));
         else
-            LogUtils::d(QStringLiteral("unknown err ") + reply.error);
+            LogUtils::d(QStringLiteral("unknown err ,response  statusCode is")
+                        + (reply.status >= 0 ? QString::number(reply.status) : QString())
+                        + (reply.error.isEmpty() ? QString() : QStringLiteral(" ") + reply.error));
         co_return {};
     }
     if (reply.status != 200) {

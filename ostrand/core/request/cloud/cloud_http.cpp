@@ -51,10 +51,13 @@ QNetworkRequest requestFor(const QUrl &url)
 QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool keepBody,
                           std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
 {
+    // One timer, one limit per phase: connecting (name look-up, TCP, TLS), sending (from the
+    // connection being up until the request is written), receiving (restarted by every arrival).
+    // A plain connection is up when the request goes out, so it has no sending phase of its own.
     // A time-out aborts the reply from the event loop, not from the timer's signal (whose timer
     // ends with this frame).
-    enum class Phase { sending, receiving };
-    auto phase = std::make_shared<Phase>(Phase::sending);
+    enum class Phase { connecting, sending, receiving };
+    auto phase = std::make_shared<Phase>(Phase::connecting);
     auto timedOut = std::make_shared<std::optional<Phase>>();
     QTimer timer;
     timer.setSingleShot(true);
@@ -62,11 +65,26 @@ QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool
         *timedOut = *phase;
         QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     });
+    const auto connectLimit = timing::scaled(kConnectLimit);
+    const auto sendLimit = timing::scaled(sendTimeout);
     const auto receiveLimit = timing::scaled(receiveTimeout);
+    const auto connecting = [&timer, phase, connectLimit] {
+        *phase = Phase::connecting;
+        timer.start(connectLimit);
+    };
+    const auto connected = [&timer, phase, sendLimit] {
+        if (*phase != Phase::connecting)
+            return;
+        *phase = Phase::sending;
+        timer.start(sendLimit);
+    };
     const auto received = [&timer, phase, receiveLimit] {
         *phase = Phase::receiving;
         timer.start(receiveLimit);
     };
+    QObject::connect(raw, &QNetworkReply::socketStartedConnecting, &timer, connecting);
+    QObject::connect(raw, &QNetworkReply::encrypted, &timer, connected);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &timer, connected);
     QObject::connect(raw, &QNetworkReply::requestSent, &timer, received);
     QObject::connect(raw, &QNetworkReply::downloadProgress, &timer, received);
     QObject::connect(raw, &QNetworkReply::readyRead, &timer, [received, onData] {
@@ -74,7 +92,7 @@ QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool
         if (onData)
             onData();
     });
-    timer.start(timing::scaled(sendTimeout));
+    timer.start(connectLimit);
 
     QNetworkReply *awaited = raw;
     co_await awaited;
@@ -82,7 +100,11 @@ QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool
 
     Reply result;
     if (timedOut->has_value()) {
-        result.outcome = **timedOut == Phase::sending ? Reply::Outcome::connectTimeout : Reply::Outcome::receiveTimeout;
+        switch (**timedOut) {
+        case Phase::connecting: result.outcome = Reply::Outcome::connectTimeout; break;
+        case Phase::sending: result.outcome = Reply::Outcome::sendTimeout; break;
+        case Phase::receiving: result.outcome = Reply::Outcome::receiveTimeout; break;
+        }
         result.error = raw->errorString();
         co_return result;
     }
@@ -96,6 +118,8 @@ QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool
         co_return result;
     }
     result.outcome = Reply::Outcome::failed;
+    if (status.isValid())
+        result.status = status.toInt();
     result.error = raw->errorString();
     co_return result;
 }
@@ -172,6 +196,7 @@ QString describeFailure(const Reply &reply)
 {
     switch (reply.outcome) {
     case Reply::Outcome::connectTimeout: return QStringLiteral("connect time out");
+    case Reply::Outcome::sendTimeout: return QStringLiteral("send time out");
     case Reply::Outcome::receiveTimeout: return QStringLiteral("receive time out");
     case Reply::Outcome::failed: return reply.error;
     case Reply::Outcome::answered: break;

@@ -3,9 +3,11 @@
 // client (not the print-service one). Server certificates are verified the ordinary way,
 // against the system's CA certificates and those of cloud_settings::trustedCertificates().
 //
-// Time-outs (timing::scaled is applied here): the send time-out runs from the start until the
-// request has been sent (connecting, TLS, writing); the receive time-out then runs until the
-// reply is complete and starts again whenever data arrives.
+// Time-outs (timing::scaled is applied here): setting up the connection (name look-up, TCP,
+// TLS) has its own limit, kConnectLimit, as a client of default settings leaves connecting to
+// the network's own pace; the send time-out runs from the connection being up until the
+// request has been sent; the receive time-out then runs until the reply is complete and starts
+// again whenever data arrives.
 //
 // None of these functions raise: every failure is an outcome of the reply.
 #include <QByteArray>
@@ -20,15 +22,19 @@
 
 namespace cloud_http {
 
+// The limit of setting up a connection.
+inline constexpr std::chrono::milliseconds kConnectLimit{60000};
+
 struct Reply {
     enum class Outcome {
         answered,       // an HTTP reply came: see status and body
-        connectTimeout, // the send time-out passed
+        connectTimeout, // the connection was not up within kConnectLimit
+        sendTimeout,    // the send time-out passed
         receiveTimeout, // the receive time-out passed
         failed,         // any other transport failure (a 2xx reply broken off included): see error
     };
     Outcome outcome = Outcome::failed;
-    int status = -1;    // the HTTP status when answered
+    int status = -1;    // the HTTP status when answered, or of the reply a failure broke off
     QByteArray body;
     QString error;
 };
@@ -51,8 +57,8 @@ QCoro::Task<Reply> get(QUrl url, Query query, std::chrono::milliseconds sendTime
 QCoro::Task<Reply> download(QUrl url, QString target, std::function<void(qint64, qint64)> onProgress,
                             std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout);
 
-// A one-line description of a failed reply ("connect time out", "receive time out", the
-// transport error, or "HTTP status <n>"), for logs and toasts.
+// A one-line description of a failed reply ("connect time out", "send time out", "receive time
+// out", the transport error, or "HTTP status <n>"), for logs and toasts.
 QString describeFailure(const Reply &reply);
 
 } // namespace cloud_http
