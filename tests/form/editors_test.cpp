@@ -52,7 +52,10 @@ TEST(InsInputRules, NumbersAreCorrectedWhenTheBoxIsLeft)
     };
     const Case cases[] = {{"0", 1, 104, QStringLiteral("1")},     {"105", 1, 104, QStringLiteral("104")},
                           {"050", 1, 104, QStringLiteral("050")}, {"-0", 0, 0, QStringLiteral("0")},
-                          {"007", {}, {}, QStringLiteral("7")},   {"-5", {}, 10, QStringLiteral("-5")},
+                          {"007", 0, 0, QStringLiteral("7")},     {"007", {}, {}, QStringLiteral("007")},
+                          {"-0", {}, {}, QStringLiteral("-0")},   {"007", 0, {}, QStringLiteral("007")},
+                          {"-5", 0, {}, QStringLiteral("0")},     {"007", {}, 0, QStringLiteral("0")},
+                          {"-07", {}, 0, QStringLiteral("-07")},  {"-5", {}, 10, QStringLiteral("-5")},
                           {"11", {}, 10, QStringLiteral("10")},   {"-", 1, 104, std::nullopt},
                           {"", 1, 104, std::nullopt},             {"99999999999999999999", 1, 9, std::nullopt}};
     for (const Case &c : cases)

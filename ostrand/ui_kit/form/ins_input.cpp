@@ -134,7 +134,8 @@ std::optional<QString> InsInput::correctedNumber(const QString &text, std::optio
     const qint64 number = text.toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    if (min.value_or(0) == 0 && max.value_or(0) == 0)
+    // Both limits given as 0: only the plain decimal form (007 -> 7). A missing limit limits nothing.
+    if (min == 0 && max == 0)
         return QString::number(number);
     if (min && number < *min)
         return QString::number(*min);

@@ -5,8 +5,9 @@
 //
 // Typing is filtered in this order: "inputNumber" keeps only the leading "-?digits" part, a
 // maxLength above 0 cuts the text, a pattern keeps only the characters that match it. When an
-// "inputNumber" box loses the focus its number is corrected: with no limits (both 0 or absent)
-// to plain decimal (007 -> 7), else brought into [min, max]; then onChanged hears the text.
+// "inputNumber" box loses the focus its number is corrected: with min and max both given as 0
+// to plain decimal (007 -> 7), else brought into the limits that are given (a value within them
+// stays as typed); then onChanged hears the text.
 #include <QString>
 #include <QWidget>
 
