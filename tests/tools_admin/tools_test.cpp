@@ -16,8 +16,9 @@
 #include "tools_print/screen_fixture.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -330,6 +331,61 @@ TEST_F(ToolsTest, TheFilePanelFollowsTheModelsFileParam)
         EXPECT_NE(page->fileManagementSlot()->findChild<FileManagePanel *>(), nullptr);
         EXPECT_EQ(page->fileManagementSlot()->isVisibleTo(page.get()), c.shown) << c.fileParam.dump();
     }
+}
+
+TEST_F(ToolsTest, EachShowStartsAnewFromTheModelAndPrinterOfThatMoment)
+{
+    // Printer "a" speaks CPCL, printer "b" ESC/POS; only "a" is selected at first.
+    zuno_sim::DeviceSpec a = usbDevice("a", 1);
+    a.keys[156] = {0x01};
+    zuno_sim::DeviceSpec b = usbDevice("b", 2);
+    b.keys[156] = {0x02};
+    sim.addDevice(a);
+    sim.addDevice(b);
+    connect(1);
+    connect(2, false);
+    const auto useFiles = [](const char *model, const Json &fileParam) {
+        system_config::setBatchPrinterConfig(
+            Json{{"ModelName", model},
+                 {"BasicSettingConfig", Json{{"IsEnable", true}, {"BasicSettingList", Json::array({commandSetEntry()})}}},
+                 {"FileParam", fileParam}});
+    };
+    const auto kindValues = [&] {
+        QStringList values;
+        for (const PrinterStorageManager::Kind &kind : page->findChild<FileManagePanel *>()->manager()->kindList())
+            values << kind.value;
+        return values;
+    };
+    useFiles("QL-203", Json::parse(R"({"ImageDownloadParam":{"IsEnable":true,"FunctionType":10},
+                                       "TemplateDownloadParam":{"IsEnable":true}})"));
+    open();
+    page->show();
+    EXPECT_EQ(state().state().instructionSet, "CPCL");
+    EXPECT_EQ(kindValues(), (QStringList{QStringLiteral("图片"), QStringLiteral("模板")}));
+    dialogs->answerOpen({writeFile("job.txt", QByteArray("1b 40"))});
+    testsupport::await(state()._importFile());
+    ASSERT_FALSE(state().state().loadedFilePath.isEmpty());
+    const QString buffer = ToolsState::commandBuffer();
+
+    // The operator goes to the device list and connects a printer of another model instead.
+    page->hide();
+    HttpApi::batchIdsList = {2};
+    useFiles("QL-300", Json::parse(R"({"VectorParam":{"IsEnable":true}})"));
+    page->show();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return state().state().instructionSet == "ESC"; }))
+        << "the language of the printer now in the batch";
+    EXPECT_EQ(state().state().fileParam, Json::parse(R"({"VectorParam":{"IsEnable":true}})"));
+    EXPECT_EQ(kindValues(), QStringList{QStringLiteral("字体下载")});
+    EXPECT_TRUE(state().state().loadedFilePath.isEmpty());
+    EXPECT_TRUE(page->findChild<QLineEdit *>("loadedPath")->placeholderText().isEmpty());
+    EXPECT_EQ(page->findChildren<FileManagePanel *>().size(), 1);
+    EXPECT_EQ(ToolsState::commandBuffer(), buffer) << "the command buffer keeps its text";
+
+    // A show without a hide before it (the page already on screen) keeps the state.
+    dialogs->answerOpen({writeFile("job.txt", QByteArray("1b 40"))});
+    testsupport::await(state()._importFile());
+    page->show();
+    EXPECT_FALSE(state().state().loadedFilePath.isEmpty());
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QHideEvent>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -74,6 +76,8 @@ QPlainTextEdit *textBox(const QString &name)
 
 Tools::Tools(QWidget *parent) : QWidget(parent), _state(new ToolsState(this))
 {
+    // The controls are built against a first state (they read the state through _state, so they
+    // follow the state made at each start).
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -87,16 +91,49 @@ Tools::Tools(QWidget *parent) : QWidget(parent), _state(new ToolsState(this))
     _fileSlot->setObjectName(QStringLiteral("fileManagement"));
     new QVBoxLayout(_fileSlot);
     _fileSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    _fileSlot->layout()->addWidget(printer_storage::_buildFileManage(_state, _fileSlot));
     column->addWidget(_fileSlot);
     column->addStretch();
     scroll->setWidget(surface);
     outer->addWidget(scroll);
 
-    connect(_state, &ToolsState::changed, this, &Tools::refresh);
     _batchListener = HttpApi::connectPrinterCount.listen(this, [this](const int &) { refresh(); });
+    startState();
+}
+
+void Tools::startState()
+{
+    if (_filePanel) {
+        // The panel goes first: it reads the state it was made for.
+        delete _filePanel;
+        _filePanel = nullptr;
+        disconnect(_state, nullptr, this, nullptr);
+        delete _state;
+        _state = new ToolsState(this);
+    }
+    _filePanel = printer_storage::_buildFileManage(_state, _fileSlot);
+    _fileSlot->layout()->addWidget(_filePanel);
+    connect(_state, &ToolsState::changed, this, &Tools::refresh);
     _state->initState();
     refresh();
+}
+
+void Tools::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (_startOnShow) {
+        _startOnShow = false;
+        startState();
+    }
+    _shownSinceStart = true;
+}
+
+void Tools::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && _shownSinceStart)
+        _startOnShow = true;
 }
 
 Tools::~Tools()

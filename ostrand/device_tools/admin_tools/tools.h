@@ -4,6 +4,13 @@
 // ("fileManagement", shown when the model's "FileParam" enables one of its kinds). The page's
 // state and actions are ToolsState; the page builds its controls once and redraws them from
 // the state.
+//
+// Each time the page is shown again after having been hidden (the navigation keeps the page and
+// shows it when its menu entry is chosen), it starts anew: a fresh state from the initial values
+// with the start-up of that moment (the model's "FileParam", the printer language of the first
+// printer of the batch) and a fresh file management panel. What the earlier state still had under
+// way ends with it (a running loop send included); the command buffer keeps its text. Shows and
+// hides of the window itself (minimising) do not count.
 #include "device_tools/admin_tools/tools_state.h"
 
 #include "core/request/broadcast_stream.h"
@@ -11,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class FileManagePanel;
 class InsButton;
 class QCheckBox;
 class QLabel;
@@ -32,10 +40,20 @@ public:
     // Draws the controls again from the state.
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QWidget *buildIntroTest();
+    // Makes a fresh state and file management panel (dropping the earlier ones) and runs the
+    // start-up.
+    void startState();
 
-    ToolsState *_state;
+    ToolsState *_state = nullptr;
+    FileManagePanel *_filePanel = nullptr;
+    bool _shownSinceStart = false; // shown (not only built) since the last start
+    bool _startOnShow = false;     // hidden since it was shown: the next show starts anew
     StreamSubscription _batchListener;
     QLineEdit *_pathField = nullptr;
     InsButton *_loadButton = nullptr;
