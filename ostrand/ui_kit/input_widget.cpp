@@ -163,7 +163,9 @@ void InputWidget::redraw()
     QPalette palette = _field->palette();
     palette.setColor(QPalette::PlaceholderText, _params.hintColor.value_or(QColor(Qt::black)));
     _field->setPalette(palette);
-    QString fieldCss = QStringLiteral("QLineEdit { border: none; background: transparent; color: black;");
+    // Hidden text shows one "•" (U+2022) per character, whatever the style's own mask.
+    QString fieldCss = QStringLiteral("QLineEdit { border: none; background: transparent; color: black;"
+                                      " lineedit-password-character: 8226;");
     if (_params.cursorColor)
         fieldCss += QStringLiteral(" selection-background-color: %1;").arg(argbName(*_params.cursorColor));
     fieldCss += QStringLiteral(" }");

@@ -85,8 +85,7 @@ TEST_F(InputTest, ObscuredTextReportsTheRealText)
     QTest::keyClicks(input.field(), QStringLiteral("s3cret"));
     EXPECT_EQ(reported, QStringLiteral("s3cret"));
     EXPECT_EQ(input.field()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(input.field()->displayText(), QString(6, input.field()->displayText().at(0)));
-    EXPECT_NE(input.field()->displayText(), QStringLiteral("s3cret"));
+    EXPECT_EQ(input.field()->displayText(), QString(6, QChar(0x2022)));
 }
 
 TEST_F(InputTest, FixedOrFlexibleWidthAndNoCaptionForAnEmptyLabel)
