@@ -32,7 +32,12 @@ TempList::TempList(TempListParams params, QWidget *parent)
     _list->setFocusPolicy(Qt::NoFocus);
     _list->setStyleSheet(QStringLiteral("QListWidget { border: none; background: transparent; outline: none; }"));
     boxLayout->addWidget(_list);
+    // The space above and below lies outside the bordered box.
+    _aboveBox = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    _belowBox = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addItem(_aboveBox);
     column->addWidget(_box);
+    column->addItem(_belowBox);
     InsButtonGroupParams group;
     group.buttons = _params.buttons;
     group.alignment = Qt::AlignHCenter;
@@ -71,9 +76,10 @@ void TempList::redraw()
     _title->setText(translate(_params.title));
     _title->setStyleSheet(AppTextStyle::setColorStyle().css());
     const int margin = Dim::h(10).round();
-    static_cast<QVBoxLayout *>(layout())->setContentsMargins(0, 0, 0, 0);
+    _aboveBox->changeSize(0, margin, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    _belowBox->changeSize(0, margin, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
     _box->setFixedHeight(Dim::screen(0.19).round());
-    _box->setContentsMargins(0, margin, 0, margin);
     const int highlighted = highlightedIndex();
     _list->clear();
     QFont entryFont = _list->font();

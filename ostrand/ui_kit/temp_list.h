@@ -11,6 +11,7 @@
 
 class QLabel;
 class QListWidget;
+class QSpacerItem;
 class InsButtonGroup;
 
 struct TempListParams {
@@ -34,6 +35,8 @@ public:
     // The entry drawn highlighted, or -1.
     int highlightedIndex() const;
     QListWidget *list() const { return _list; }
+    // The bordered box around the list.
+    QWidget *box() const { return _box; }
     QLabel *titleLabel() const { return _title; }
     InsButtonGroup *buttonRow() const { return _buttons; }
 
@@ -43,6 +46,8 @@ private:
     int _selected;
     QLabel *_title;
     QWidget *_box;
+    QSpacerItem *_aboveBox;
+    QSpacerItem *_belowBox;
     QListWidget *_list;
     InsButtonGroup *_buttons;
 };

@@ -68,6 +68,22 @@ TEST_F(TempListTest, EmptyListShowsHeadingBoxAndButtons)
     EXPECT_EQ(list.width(), 200) << "always 0.2 of the window width";
 }
 
+TEST_F(TempListTest, TheSpaceAboveAndBelowTheBoxLiesOutsideItsBorder)
+{
+    DesignSize::setWindowSize(QSize(1920, 1080));
+    TempList list(params({"logo.bmp"}, 0), window());
+    list.show();
+    QCoreApplication::processEvents();
+    const int space = Dim::h(10).round();
+    ASSERT_GT(space, 0);
+    const QRect box = list.box()->geometry();
+    EXPECT_EQ(box.height(), Dim::screen(0.19).round());
+    EXPECT_EQ(box.top() - list.titleLabel()->geometry().bottom() - 1, space);
+    EXPECT_EQ(list.buttonRow()->geometry().top() - box.bottom() - 1, space);
+    // Inside the border the list takes the whole box.
+    EXPECT_EQ(list.list()->geometry(), list.box()->rect().adjusted(1, 1, -1, -1));
+}
+
 TEST_F(TempListTest, DotInputShowsThePagesValueAgainAtEveryRedraw)
 {
     QStringList reported;
