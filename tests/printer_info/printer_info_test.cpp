@@ -268,4 +268,30 @@ TEST_F(PrinterInfoTest, AFirstConnectionOrAModelWithoutPrinterEmptiesThePage)
     HttpApi::batchIdsList.clear();
 }
 
+TEST_F(PrinterInfoTest, APageBuiltWhileADeviceIsConnectedKeepsItsValuesOnTheNextCount)
+{
+    HttpApi::batchIdsList = {1};
+    PrinterInfo &p = makePage();
+    p.statusBox()->textArea()->setPlainText(QStringLiteral("read before"));
+    (*p.formData())["info.sn"] = "SN1";
+
+    // The same device announced again (a status check), then a second one: nothing is new.
+    for (const QList<qint64> &batch : {QList<qint64>{1}, QList<qint64>{1, 2}}) {
+        HttpApi::batchIdsList = batch;
+        HttpApi::announceBatchSize();
+        testsupport::pumpEvents(std::chrono::milliseconds(30));
+        EXPECT_EQ(p.statusText(), "read before") << batch.size();
+        EXPECT_EQ(p.formValues().size(), 1) << batch.size();
+    }
+
+    // All gone and a device connected again: emptied.
+    HttpApi::batchIdsList.clear();
+    HttpApi::announceBatchSize();
+    HttpApi::batchIdsList = {1};
+    HttpApi::announceBatchSize();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return p.statusText().isEmpty(); }));
+    EXPECT_TRUE(p.formValues().isEmpty());
+    HttpApi::batchIdsList.clear();
+}
+
 } // namespace

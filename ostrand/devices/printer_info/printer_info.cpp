@@ -75,6 +75,9 @@ PrinterInfo::PrinterInfo(QWidget *parent) : QWidget(parent)
     scroll->setWidget(body);
     outer->addWidget(scroll);
 
+    // A page built while devices are connected has seen them already: only a later first
+    // connection after none empties it.
+    _lastCount = int(HttpApi::batchIdsList.size());
     _listener = HttpApi::connectPrinterCount.listen(this, [this](const int &count) {
         if (_lastCount == 0 && count > 0) {
             clearValues();

@@ -71,7 +71,7 @@ private:
     QString _statusText;
     FormDataPtr _formValues = std::make_shared<FormData>();
     bool _reading = false;
-    int _lastCount = 0;
+    int _lastCount = 0; // the batch size last seen (the connected count when the page was built)
 
     QVBoxLayout *_column = nullptr;
     Panel *_infoPanel = nullptr;
