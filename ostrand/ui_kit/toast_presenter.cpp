@@ -2,15 +2,150 @@
 
 #include "core/tool/timing.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
-LoadingOverlay::LoadingOverlay(QWidget *window) : QWidget(window), _text(new QLabel(this)), _spin(new QTimer(this))
+namespace {
+
+bool isLayer(const QObject *object)
+{
+    return qobject_cast<const LoadingOverlay *>(object) || qobject_cast<const ToastBubble *>(object);
+}
+
+// The windows the toasts and the overlay lie over: the main window and the modal windows shown
+// over it (dialogs, dialog barriers). Tool tips, popups and the layers themselves are not.
+bool isCovered(const QWidget *widget, const QWidget *mainWindow)
+{
+    if (!widget->isWindow() || !widget->isVisible() || isLayer(widget))
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+    case Qt::SplashScreen:
+        return false;
+    default:
+        return widget == mainWindow || widget->isModal();
+    }
+}
+
+// The screen area of the covered windows.
+QRect coveredArea(const QWidget *mainWindow)
+{
+    QRect area = mainWindow->geometry();
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        if (widget != mainWindow && isCovered(widget, mainWindow))
+            area |= widget->geometry();
+    return area;
+}
+
+// The topmost covered window: the modal window in front, else the main window.
+QWidget *topWindow(QWidget *mainWindow)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && isCovered(modal, mainWindow) ? modal : mainWindow;
+}
+
+bool isInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Gesture:
+    case QEvent::NativeGesture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Toasts stay above the overlay.
+void raiseToasts(QWidget *owner)
+{
+    for (ToastBubble *bubble : owner->findChildren<ToastBubble *>(Qt::FindDirectChildrenOnly))
+        if (bubble->isWindow() && bubble->isVisible())
+            bubble->raise();
+}
+
+} // namespace
+
+// Follows the application's windows while a toast or overlay window is shown over them: a
+// window shown, hidden, moved or resized brings onChange on the next turn of the event loop
+// (once the window system has it). With blockInput, every input event meant for a widget
+// outside the layer's own window is dropped: the real ones the window system still delivers to
+// a window beneath, and those sent straight to a widget.
+class TopWindowWatch : public QObject {
+public:
+    TopWindowWatch(QWidget *layer, bool blockInput, std::function<void()> onChange)
+        : QObject(layer), _layer(layer), _blockInput(blockInput), _onChange(std::move(onChange))
+    {
+    }
+    void start() { qApp->installEventFilter(this); }
+    void stop() { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QEvent::Type type = event->type();
+        if (_blockInput && isInputEvent(type) && widget->window() != _layer) {
+            if (type == QEvent::ShortcutOverride)
+                event->accept(); // no shortcut of the windows beneath fires either
+            return true;
+        }
+        const bool windowChange =
+            type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize;
+        if (windowChange && widget->isWindow() && !isLayer(widget) && widget->windowType() != Qt::ToolTip
+            && widget->windowType() != Qt::Popup && !_pending) {
+            _pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _pending = false;
+                    _onChange();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget *_layer;
+    bool _blockInput;
+    std::function<void()> _onChange;
+    bool _pending = false;
+};
+
+LoadingOverlay::LoadingOverlay(QWidget *owner, ToastLayer layer)
+    : QWidget(owner, layer == ToastLayer::OwnWindow
+                         ? Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint
+                         : Qt::WindowFlags()),
+      _text(new QLabel(this)), _spin(new QTimer(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -26,8 +161,20 @@ LoadingOverlay::LoadingOverlay(QWidget *window) : QWidget(window), _text(new QLa
         _angle = (_angle + 30) % 360;
         update();
     });
-    window->installEventFilter(this);
-    setGeometry(window->rect());
+    if (layer == ToastLayer::OwnWindow) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setWindowModality(Qt::ApplicationModal);
+        _watch = new TopWindowWatch(this, true, [this] {
+            if (!isVisible())
+                return;
+            placeOverWindows();
+            raise();
+            raiseToasts(parentWidget());
+        });
+    } else {
+        owner->installEventFilter(this);
+        setGeometry(owner->rect());
+    }
     hide();
 }
 
@@ -35,9 +182,39 @@ void LoadingOverlay::setText(const QString &text) { _text->setText(text); }
 
 QString LoadingOverlay::text() const { return _text->text(); }
 
+void LoadingOverlay::placeOverWindows() { setGeometry(coveredArea(parentWidget()->window())); }
+
+void LoadingOverlay::showOverWindows()
+{
+    if (!_watch) {
+        setGeometry(parentWidget()->rect());
+        show();
+        raise();
+        return;
+    }
+    if (!isVisible()) {
+        QWidget *active = QApplication::activeWindow();
+        _returnTo = active && !isLayer(active) ? active : nullptr;
+        // Kept above the topmost window by the window system: its transient child.
+        QWidget *top = topWindow(parentWidget()->window());
+        if (!testAttribute(Qt::WA_WState_Created))
+            create();
+        if (top->windowHandle())
+            windowHandle()->setTransientParent(top->windowHandle());
+        placeOverWindows();
+        show();
+        if (_returnTo)
+            activateWindow(); // the keys come here, not to the window beneath
+    } else {
+        placeOverWindows();
+    }
+    raise();
+    raiseToasts(parentWidget());
+}
+
 bool LoadingOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (!_watch && watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
@@ -61,6 +238,8 @@ void LoadingOverlay::paintEvent(QPaintEvent *)
 void LoadingOverlay::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (_watch)
+        _watch->start();
     setFocus();
     _spin->start();
 }
@@ -69,18 +248,56 @@ void LoadingOverlay::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     _spin->stop();
+    if (_watch)
+        _watch->stop();
 }
 
-ToastBubble::ToastBubble(QWidget *window) : QLabel(window), _hide(new QTimer(this))
+void LoadingOverlay::setVisible(bool visible)
+{
+    const bool closing = !visible && _watch && isVisible();
+    const bool appHadInput = closing && QApplication::activeWindow();
+    QWidget::setVisible(visible);
+    if (!closing)
+        return;
+    // Unless the operator had gone to another program, the input goes back to the modal window
+    // in front (the dialog that had it, or one opened meanwhile), else to the window that had it,
+    // else to the main window.
+    QWidget *mainWindow = parentWidget()->window();
+    QWidget *back = topWindow(mainWindow);
+    if (back == mainWindow && _returnTo && _returnTo->isVisible())
+        back = _returnTo;
+    _returnTo = nullptr;
+    if (appHadInput && back->isVisible())
+        back->activateWindow();
+}
+
+ToastBubble::ToastBubble(QWidget *owner, ToastLayer layer)
+    : QLabel(owner, layer == ToastLayer::OwnWindow
+                        ? Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
+                              | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint
+                        : Qt::WindowFlags()),
+      _hide(new QTimer(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QStringLiteral("QLabel { color: white; background: #D9333333; border-radius: 8px; padding: 10px 18px; "
                                  "font-size: 15px; }"));
     _hide->setSingleShot(true);
     connect(_hide, &QTimer::timeout, this, &QWidget::hide);
-    window->installEventFilter(this);
+    if (layer == ToastLayer::OwnWindow) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        _watch = new TopWindowWatch(this, false, [this] {
+            if (!isVisible())
+                return;
+            place();
+            raise();
+        });
+    } else {
+        owner->installEventFilter(this);
+    }
     hide();
 }
 
@@ -95,26 +312,40 @@ void ToastBubble::present(const QString &text, std::chrono::milliseconds visible
 
 void ToastBubble::place()
 {
-    QWidget *window = parentWidget();
-    const int maxWidth = std::max(120, window->width() * 2 / 3);
-    setMaximumWidth(maxWidth);
+    const QRect area = _watch ? coveredArea(parentWidget()->window()) : parentWidget()->rect();
+    setMaximumWidth(std::max(120, area.width() * 2 / 3));
     adjustSize();
-    move((window->width() - width()) / 2, window->height() - height() - std::max(40, window->height() / 8));
+    move(area.left() + (area.width() - width()) / 2,
+         area.top() + area.height() - height() - std::max(40, area.height() / 8));
 }
 
 bool ToastBubble::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+    if (!_watch && watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
     return QLabel::eventFilter(watched, event);
+}
+
+void ToastBubble::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
+    if (_watch)
+        _watch->start();
+}
+
+void ToastBubble::hideEvent(QHideEvent *event)
+{
+    QLabel::hideEvent(event);
+    if (_watch)
+        _watch->stop();
 }
 
 WidgetToastPresenter::WidgetToastPresenter(QWidget *window) : _window(window)
 {
     if (!window)
         return;
-    _bubble = new ToastBubble(window);
-    _overlay = new LoadingOverlay(window);
+    _bubble = new ToastBubble(window, ToastLayer::OwnWindow);
+    _overlay = new LoadingOverlay(window, ToastLayer::OwnWindow);
 }
 
 void WidgetToastPresenter::onWindowThread(std::function<void()> step)
@@ -132,26 +363,19 @@ void WidgetToastPresenter::onWindowThread(std::function<void()> step)
 // was replaced.
 void WidgetToastPresenter::showToast(const QString &text)
 {
-    onWindowThread([bubble = _bubble, overlay = _overlay, text] {
-        if (!bubble)
-            return;
-        bubble->present(text);
-        if (overlay && overlay->isVisible())
-            bubble->raise();
+    onWindowThread([bubble = _bubble, text] {
+        if (bubble)
+            bubble->present(text);
     });
 }
 
 void WidgetToastPresenter::showLoading(const QString &text)
 {
-    onWindowThread([bubble = _bubble, overlay = _overlay, text] {
+    onWindowThread([overlay = _overlay, text] {
         if (!overlay)
             return;
         overlay->setText(text);
-        overlay->setGeometry(overlay->parentWidget()->rect());
-        overlay->show();
-        overlay->raise();
-        if (bubble && bubble->isVisible())
-            bubble->raise();
+        overlay->showOverWindows();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -144,6 +145,11 @@ void WidgetDialog::keyPressEvent(QKeyEvent *event)
 void WidgetDialog::setDismissOnOutsideTap(bool on)
 {
     _dismissOutside = on;
+    // The barrier only dims what lies under it: its window is see-through where it paints no
+    // more than the dim. (Taken up when the dialog's window is made, at its first showing.)
+    setAttribute(Qt::WA_TranslucentBackground, on);
+    if (!on)
+        setAttribute(Qt::WA_NoSystemBackground, false);
     if (isVisible())
         place();
 }
@@ -153,7 +159,7 @@ void WidgetDialog::place()
     QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
     if (!_dismissOutside || !window) {
         layout()->setSizeConstraint(QLayout::SetFixedSize);
-        setStyleSheet(QString());
+        update();
         centreOver(this, parentWidget());
         return;
     }
@@ -163,9 +169,17 @@ void WidgetDialog::place()
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setObjectName(QStringLiteral("widgetDialogBarrier"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#widgetDialogBarrier { background: rgba(0, 0, 0, 0.54); }"));
     setGeometry(window->geometry());
+    update();
+}
+
+void WidgetDialog::paintEvent(QPaintEvent *event)
+{
+    if (_dismissOutside && parentWidget()) {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 138)); // the barrier's dim: black at 54 %
+    }
+    QDialog::paintEvent(event);
 }
 
 void WidgetDialog::showEvent(QShowEvent *event)

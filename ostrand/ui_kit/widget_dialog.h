@@ -60,7 +60,8 @@ public:
     // Shows the dialog modally and returns at once; it deletes itself once it has closed.
     void present();
     // Whether a tap outside the frame closes the dialog (off unless the page asks for it). When
-    // on, the dialog covers its window with a dimmed barrier and the frame sits in its middle.
+    // on, the dialog covers its window with a dimmed, see-through barrier and the frame sits in
+    // its middle. Set it before present(): a dialog already shown keeps its opaque background.
     void setDismissOnOutsideTap(bool on);
     bool dismissOnOutsideTap() const { return _dismissOutside; }
 
@@ -68,6 +69,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void place();

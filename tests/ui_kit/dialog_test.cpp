@@ -6,6 +6,7 @@
 #include "ui_kit/widget_dialog.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -60,6 +61,22 @@ TEST_F(DialogTest, ATapOutsideClosesOnlyADialogThatAsksForIt)
         EXPECT_EQ(dialog->isVisible(), !dismiss) << dismiss;
         delete dialog.data();
     }
+}
+
+TEST_F(DialogTest, TheBarrierOnlyDimsWhatLiesUnderIt)
+{
+    QPointer<WidgetDialog> dialog = new WidgetDialog(params(false), window());
+    dialog->setDismissOnOutsideTap(true);
+    dialog->present();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->isVisible(); }));
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_TranslucentBackground));
+    const QImage picture = dialog->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QColor barrier = picture.pixelColor((dialog->frame()->geometry().topLeft() - QPoint(3, 3)) * ratio);
+    EXPECT_GT(barrier.alpha(), 0) << "dimmed";
+    EXPECT_LT(barrier.alpha(), 255) << "not hidden";
+    EXPECT_EQ(picture.pixelColor(dialog->frame()->geometry().center() * ratio).alpha(), 255) << "the frame is solid";
+    delete dialog.data();
 }
 
 TEST_F(DialogTest, CloseCallbackReplacesClosing)
