@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 using namespace storagetest;
@@ -225,6 +227,31 @@ TEST_F(StoredFileDownloadTest, TheBarsFollowTheProgressAndTheDialogStaysWhileARo
     ASSERT_TRUE(testsupport::waitUntil([&] { return download().runningPolls() == 0; }));
     EXPECT_EQ(download().progressList()[0].file.progress, 100);
     EXPECT_TRUE(ToastService::toasts().contains(tr("downSuccess")));
+}
+
+TEST_F(StoredFileDownloadTest, ClosingTheDialogBeforeAnyProgressEndsThePolls)
+{
+    useFiles(Json{{"VectorParam", enabled()}});
+    connectAll({printer(zpl)});
+    open();
+    choose("字体下载");
+    sim.setProgress("p", {{702, "37"}});
+    testsupport::await(download()._downFileManage());
+    ASSERT_NE(download().dialog(), nullptr);
+    // No row reports progress yet: the close control closes the dialog.
+    ASSERT_FALSE(download().progressList().value(0).running);
+    download().dialog()->frame()->params().onClose();
+    EXPECT_TRUE(download().progressList().isEmpty());
+    EXPECT_EQ(download().runningPolls(), 0);
+    // A poll already on its way may still arrive; after it nothing more is asked.
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    const std::size_t asked = sim.requests("GetProcess").size();
+    testsupport::pumpEvents(std::chrono::milliseconds(150));
+    EXPECT_EQ(sim.requests("GetProcess").size(), asked);
+    const auto requests = sim.requests("GetProcess");
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const auto &r) { return r.printerId.empty(); }), 0)
+        << "no poll without a printer id";
+    EXPECT_TRUE(ToastService::toasts().isEmpty());
 }
 
 TEST_F(StoredFileDownloadTest, APrinterThatRefusesTheFileFailsTheWholeDownload)

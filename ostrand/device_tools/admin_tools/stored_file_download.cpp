@@ -298,12 +298,7 @@ QCoro::Task<SinglePrinterTaskResult> StoredFileDownload::downAsyncTask(qint64 de
 void StoredFileDownload::_showCustomDialog()
 {
     // The polls of an earlier dialog end; their rows are gone.
-    for (const std::shared_ptr<Poll> &old : _polls) {
-        old->ended = true;
-        if (old->timer)
-            old->timer->deleteLater();
-    }
-    _polls.clear();
+    endPolls();
     if (_dialog)
         _dialog->close();
     ++_generation;
@@ -331,6 +326,8 @@ void StoredFileDownload::_showCustomDialog()
         for (const Row &row : self->_progressList)
             if (row.running)
                 return;
+        // The rows go with the dialog, and so do their polls: no follow-up.
+        self->endPolls();
         self->_dialog->close();
         self->_progressList.clear();
         self->_bars.clear();
@@ -353,9 +350,17 @@ void StoredFileDownload::_showCustomDialog()
 
 QCoro::Task<void> StoredFileDownload::tick(std::shared_ptr<Poll> poll)
 {
-    if (poll->ended || poll->generation != _generation)
+    if (poll->ended || poll->generation != _generation || poll->index >= _progressList.size())
         co_return;
-    const QString printerId = _progressList.value(poll->index).file.printerId;
+    const QString printerId = _progressList.at(poll->index).file.printerId;
+    if (printerId.isEmpty()) {
+        // Nothing to ask about a printer the service does not know: the row ends as failed.
+        endRow(poll);
+        ToastService::showToast(translate(QStringLiteral("downFailed")));
+        _progressList[poll->index].running = false;
+        showRow(poll->index);
+        co_return;
+    }
     QPointer<StoredFileDownload> self(this);
     const promise::Reply reply = co_await promise::getProcess(printerId);
     if (!self || poll->ended || poll->generation != _generation || poll->index >= _progressList.size())
@@ -386,6 +391,20 @@ QCoro::Task<void> StoredFileDownload::tick(std::shared_ptr<Poll> poll)
         break;
     }
     showRow(poll->index);
+}
+
+void StoredFileDownload::endPolls()
+{
+    for (const std::shared_ptr<Poll> &poll : _polls) {
+        poll->ended = true;
+        if (poll->timer) {
+            poll->timer->stop();
+            poll->timer->deleteLater();
+        }
+    }
+    _polls.clear();
+    _pending = 0;
+    _followUp.reset();
 }
 
 void StoredFileDownload::endRow(const std::shared_ptr<Poll> &poll)

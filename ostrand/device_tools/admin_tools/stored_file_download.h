@@ -83,6 +83,8 @@ private:
     struct Poll;
     QCoro::Task<void> tick(std::shared_ptr<Poll> poll);
     void endRow(const std::shared_ptr<Poll> &poll);
+    // Stops every poll of the current dialog; none of them will complete its row.
+    void endPolls();
     void showRow(int index);
 
     QPointer<PrinterStorageManager> _manager;
