@@ -4,9 +4,11 @@
 
 #include "core/tool/localization.h"
 #include "ui_kit/form/dynamic_form_screen.h"
+#include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -257,12 +259,20 @@ TEST_F(BasicSetTest, ALanguageChangeParsesTheLabelsAgainAndKeepsTheValues)
     system_config::setBatchPrinterConfig(model);
     build();
     (*page(0)->state()->formData)[QStringLiteral("p0.speed")] = "3";
+    area->searchInput()->field()->setText(QStringLiteral("zz"));
+    emit area->searchInput()->field()->textEdited(QStringLiteral("zz"));
+    const QString englishSearch = area->searchInput()->captionLabel()->text();
     ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("zh-CN")));
     settle();
     ASSERT_NE(page(0)->form(), nullptr);
     EXPECT_EQ(page(0)->form()->row(QStringLiteral("p0.speed"))->labelCell()->text(), QStringLiteral("打印速度："));
     EXPECT_EQ(valueOf(page(0), "p0.speed"), QStringLiteral("3"));
     EXPECT_EQ(tabTitles().at(1), QStringLiteral("标签页"));
+    // The search box's caption follows too; what was typed stays.
+    EXPECT_EQ(area->searchInput()->captionLabel()->text(), translate(QStringLiteral("search")) + " :");
+    EXPECT_NE(area->searchInput()->captionLabel()->text(), englishSearch);
+    EXPECT_EQ(area->searchInput()->field()->text(), QStringLiteral("zz"));
+    EXPECT_EQ(area->state()->searchText, QStringLiteral("zz"));
 }
 
 TEST_F(BasicSetTest, AHighlightedFieldIsFramedForThreeSecondsAndASecondChoiceRestartsIt)

@@ -9,10 +9,13 @@
 #include "core/tool/localization.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/ins_button_group.h"
+#include "ui_kit/panel.h"
 
 #include "form/form_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +309,34 @@ TEST_F(PortSetTest, TheFirstPrinterAndAViewedModelResetTheModules)
     ASSERT_TRUE(testsupport::waitUntil([&] { return page->state()->currentModuleKey() == QString("net"); }));
     EXPECT_EQ(moduleTitles(), QStringList{tr("netSetting")});
     EXPECT_TRUE(page->state()->module("wifi").formData->isEmpty());
+}
+
+TEST_F(PortSetTest, ALanguageChangeDrawsThePageInTheNewLanguageAndKeepsTheValues)
+{
+    Json entry = model({"WiFiSettingList", "NetSettingList"});
+    entry["ConnectSettingConfig"]["WiFiSettingList"]["ParamList"][0]["LanguageList"] =
+        Json::array({Json{{"LanguageType", 1}, {"LanguageText", "Network name"}},
+                     Json{{"LanguageType", 2}, {"LanguageText", "网络名称"}}});
+    open(entry);
+    press("wifi");
+    DynamicFormScreen *form = page->currentForm();
+    ASSERT_NE(form, nullptr);
+    form->state()->storeText(form->state()->field("wifi.name"), QStringLiteral("office"));
+    const QString englishTitle = tr("wifiSetting");
+
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("zh-CN")));
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_NE(tr("wifiSetting"), englishTitle);
+    const QList<Panel *> panels = page->findChildren<Panel *>();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first()->title(), tr("wifiSetting"));
+    form = page->currentForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->row(QStringLiteral("wifi.name"))->labelCell()->text(), QStringLiteral("网络名称："));
+    // The value typed before the change is still the module's and shown.
+    EXPECT_EQ(page->state()->currentModuleKey(), std::optional<QString>(QStringLiteral("wifi")));
+    EXPECT_EQ(formtest::FormDeviceTest::text(page->state()->module("wifi").formData->value("wifi.name")), "office");
+    EXPECT_EQ(form->row(QStringLiteral("wifi.name"))->editor()->findChild<QLineEdit *>()->text(), "office");
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "system_setting/advanced_set/advanced_set.h"
 #include "system_setting/advanced_set/advanced_set_bloc.h"
+#include "system_setting/advanced_set/web_file_panel.h"
 #include "ui_kit/info_list.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
+#include "ui_kit/panel.h"
 #include "ui_kit/widget_dialog.h"
 
 #include <QFileInfo>
@@ -351,6 +353,55 @@ TEST_F(AdvancedSetTest, PageOpensTheProgressDialogAndClosingItEmptiesTheRows)
     QTest::mouseClick(page.progressDialog()->frame()->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return page.bloc()->state().progressList.isEmpty(); }));
     EXPECT_EQ(page.bloc()->runningPolls(), 1) << "the poll runs on without its dialog";
+}
+
+TEST_F(AdvancedSetTest, ALanguageChangeDrawsThePanelsInTheNewLanguageAndKeepsThePaths)
+{
+    Json update = updateBlock(printerBlock(8), {{"IsEnable", true}, {"FunctionType", 5}});
+    update["ScreenReSourceUpdateParam"] = {{"IsEnable", true}};
+    setModel(update, {{"FontParam", {{"IsEnable", true}, {"FunctionType", 5}}},
+                      {"WebFileDownloadParam", {{"IsEnable", true}, {"FunctionType", 1}}}});
+    AdvancedSet page(window());
+    page.bloc()->dropFile(Kind::printerFirmware, "/x/fw.bin");
+    page.bloc()->dropFile(Kind::font, "/x/font.ttf");
+
+    // The caption of a path field, drop field or read-only field.
+    const auto caption = [&page](Kind kind) -> QString {
+        QWidget *path = page.pathWidget(kind);
+        if (!path)
+            return QStringLiteral("no field");
+        if (auto *input = qobject_cast<InputWidget *>(path))
+            return input->captionLabel()->text();
+        const auto labels = path->findChildren<QLabel *>();
+        return labels.isEmpty() ? QString() : labels.first()->text();
+    };
+    const QList<std::pair<Kind, const char *>> panels{{Kind::printerFirmware, "printerFireUpdate"},
+                                                      {Kind::wifiFirmware, "wifiFireUpdate"},
+                                                      {Kind::font, "fontUpdate"},
+                                                      {Kind::screenResource, "screenReSourceUpdate"},
+                                                      {Kind::webFile, "webFileDownload"}};
+    const QString englishFileName = translate(QStringLiteral("fileName"));
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("zh-CN")));
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    const QString fileName = translate(QStringLiteral("fileName"));
+    ASSERT_NE(fileName, englishFileName);
+    for (const auto &[kind, titleKey] : panels) {
+        SCOPED_TRACE(titleKey);
+        auto *panel = qobject_cast<Panel *>(page.panelWidget(kind));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->title(), translate(QString::fromLatin1(titleKey)));
+        EXPECT_EQ(caption(kind), fileName + " :");
+    }
+    // The chosen paths are shown as before; the buttons still act on the page.
+    auto *firmware = qobject_cast<InputDragWidget *>(page.pathWidget(Kind::printerFirmware));
+    ASSERT_NE(firmware, nullptr);
+    EXPECT_EQ(firmware->field()->text(), "/x/fw.bin");
+    EXPECT_EQ(qobject_cast<InputDragWidget *>(page.pathWidget(Kind::font))->field()->text(), "/x/font.ttf");
+    dialogs->answerOpen({QStringLiteral("/x/wifi.bin")});
+    page.chooseButton(Kind::wifiFirmware)->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page.bloc()->state().wifiFirmwarePath == "/x/wifi.bin"; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page.bloc()->state().busy; }));
+    EXPECT_EQ(qobject_cast<InputDragWidget *>(page.pathWidget(Kind::wifiFirmware))->field()->text(), "/x/wifi.bin");
 }
 
 } // namespace

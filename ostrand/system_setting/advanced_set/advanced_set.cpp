@@ -50,18 +50,17 @@ AdvancedSet::AdvancedSet(QWidget *parent) : QWidget(parent), _bloc(new AdvancedS
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget(scroll);
-    list->setObjectName(QStringLiteral("advancedSetList"));
-    list->setStyleSheet(QStringLiteral("#advancedSetList { background: white; }"));
-    auto *column = new QVBoxLayout(list);
-    for (const auto &panel : _bloc->panels())
-        column->addWidget(buildPanel(panel));
-    column->addStretch(1);
-    scroll->setWidget(list);
-    outer->addWidget(scroll);
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(_scroll);
+    buildPanels();
+    // A language change made elsewhere (the help page): the panels are built again in it; the
+    // chosen paths live in the state and are shown again.
+    connect(&Localization::instance(), &Localization::localeChanged, this, [this] {
+        buildPanels();
+        redraw();
+    });
 
     _bloc->setCloudDialogOpener([this](QString machineType, QString address) {
         return CloudFirmwareDialog::open(this, std::move(machineType), std::move(address));
@@ -72,6 +71,27 @@ AdvancedSet::AdvancedSet(QWidget *parent) : QWidget(parent), _bloc(new AdvancedS
     connect(_bloc, &AdvancedSetBloc::webDialogRequested, this,
             [this] { _webDialog = web_batch_dialog::open(_bloc, this); });
     redraw();
+}
+
+void AdvancedSet::buildPanels()
+{
+    _parts.clear();
+    _cloud = nullptr;
+    _query = nullptr;
+    _version = nullptr;
+    _web = nullptr;
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("advancedSetList"));
+    list->setStyleSheet(QStringLiteral("#advancedSetList { background: white; }"));
+    auto *column = new QVBoxLayout(list);
+    for (const auto &panel : _bloc->panels())
+        column->addWidget(buildPanel(panel));
+    column->addStretch(1);
+    if (QWidget *old = _scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    _scroll->setWidget(list);
 }
 
 QWidget *AdvancedSet::buildPanel(const update_kinds::UpdatePanel &panel)

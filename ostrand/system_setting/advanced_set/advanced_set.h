@@ -12,6 +12,7 @@
 class AdvancedSetBloc;
 class InsButton;
 class QLabel;
+class QScrollArea;
 class WebFilePanel;
 class WidgetDialog;
 
@@ -45,10 +46,13 @@ private:
         InsButton *choose = nullptr;
         InsButton *start = nullptr;
     };
+    // The panels of the model's kinds, in the current language (again at a language change).
+    void buildPanels();
     QWidget *buildPanel(const update_kinds::UpdatePanel &panel);
     void redraw();
 
     AdvancedSetBloc *_bloc;
+    QScrollArea *_scroll;
     QMap<Kind, Parts> _parts;
     InsButton *_cloud = nullptr;
     InsButton *_query = nullptr;

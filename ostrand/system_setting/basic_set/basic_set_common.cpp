@@ -307,7 +307,11 @@ QWidget *BasicSetCommon::_buildSearchResultsPanel()
 void BasicSetCommon::redraw()
 {
     _state->language = basic_set::localeText();
-    _searchInput->setValue(_state->searchText);
+    // The box's caption follows a language change.
+    InputWidgetParams searchParams = _searchInput->params();
+    searchParams.label = translate(QStringLiteral("search"));
+    searchParams.value = _state->searchText;
+    _searchInput->setParams(std::move(searchParams));
     _searchClear->setVisible(!_state->searchText.isEmpty());
     if (_resultsPanel) {
         _resultsPanel->hide();

@@ -287,6 +287,9 @@ PortSet::PortSet(QWidget *parent) : QWidget(parent), _state(new PortSetState(thi
     connect(_state, &PortSetState::pageChanged, this, &PortSet::rebuild);
     connect(_state, &PortSetState::buttonsChanged, this, &PortSet::redrawButtons);
     connect(_state, &PortSetState::certificateChanged, this, &PortSet::redrawCertificate);
+    // A language change made elsewhere (the help page): the page is built again in it, the
+    // modules' values stay.
+    connect(&Localization::instance(), &Localization::localeChanged, this, &PortSet::rebuild);
     rebuild();
 }
 
