@@ -2,6 +2,7 @@
 
 #include "engine/codec/standard_message_codec.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -66,7 +67,15 @@ std::u16string VersionFromText(const std::string &text)
 
 std::u16string ReadTitleVersion(const std::string &executableDir)
 {
-    std::ifstream in(executableDir + "/data/app_assets/assets/VersionConfig.ini", std::ios::binary);
+    // The folder is UTF-8 text: the file is opened through a path made from it as UTF-8, which
+    // on Windows is the wide name (a narrow name would be read in the ANSI code page).
+    const std::string name = executableDir + "/data/app_assets/assets/VersionConfig.ini";
+    std::ifstream in;
+    try {
+        in.open(std::filesystem::path(std::u8string(name.begin(), name.end())), std::ios::binary);
+    } catch (const std::exception &) {
+        return {}; // not UTF-8
+    }
     if (!in)
         return {};
     std::ostringstream content;

@@ -27,8 +27,8 @@ std::string ExecutableDirectoryOf(const std::string &programPath);
 // is missing or the bytes are no UTF-8. A text scan, not a JSON parse.
 std::u16string VersionFromText(const std::string &text);
 
-// VersionFromText of executableDir + "/data/app_assets/assets/VersionConfig.ini"; empty when the
-// file cannot be read.
+// VersionFromText of executableDir (UTF-8) + "/data/app_assets/assets/VersionConfig.ini"; empty
+// when the file cannot be read.
 std::u16string ReadTitleVersion(const std::string &executableDir);
 
 // "Quorvane Utility v<version>", or "Quorvane Utility" for an empty version.

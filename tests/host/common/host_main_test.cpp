@@ -106,13 +106,21 @@ TEST(HostMain, VersionFromText)
 
 TEST(HostMain, ReadTitleVersionFromTheAssetFile)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("title_version_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(dir);
-    EXPECT_EQ(ReadTitleVersion(dir.generic_string()), u"");
-    std::filesystem::create_directories(dir / "data/app_assets/assets");
-    std::ofstream(dir / "data/app_assets/assets/VersionConfig.ini") << "{\n  \"version\": \"6.40.10\"\n}\n";
-    EXPECT_EQ(ReadTitleVersion(dir.generic_string()), u"6.40.10");
-    std::filesystem::remove_all(dir);
+    // Program folders named in ASCII and in other scripts; the host hands the folder over as UTF-8.
+    const std::u8string names[] = {u8"title_version_", u8"title_版本_Überprüfung_"};
+    const std::string seed = std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    for (const std::u8string &name : names) {
+        const auto dir = std::filesystem::temp_directory_path() / std::filesystem::path(name + std::u8string(seed.begin(), seed.end()));
+        const std::u8string utf8 = dir.generic_u8string();
+        const std::string folder(utf8.begin(), utf8.end());
+        SCOPED_TRACE(folder);
+        std::filesystem::remove_all(dir);
+        EXPECT_EQ(ReadTitleVersion(folder), u"");
+        std::filesystem::create_directories(dir / "data/app_assets/assets");
+        std::ofstream(dir / "data/app_assets/assets/VersionConfig.ini") << "{\n  \"version\": \"6.40.10\"\n}\n";
+        EXPECT_EQ(ReadTitleVersion(folder), u"6.40.10");
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(HostMain, WindowTitle)
