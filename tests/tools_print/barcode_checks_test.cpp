@@ -30,6 +30,43 @@ TEST(BarcodeValidator, LinearDataFollowsTheSymbologysRules)
         EXPECT_TRUE(BarcodeValidator::isValid(type.sampleData(), type)) << "the sample of " << type.value();
 }
 
+TEST(BarcodeValidator, LinearDataIsWhatOurEncodersTake)
+{
+    // Where the symbology's rules as our encoders apply them differ from other writers'
+    // extensions (full ASCII, Codabar start/stop letters in the data, other escapes for the
+    // function characters, the short UPC-E forms).
+    const QString fnc1 = QChar(250), fnc2 = QChar(251), fnc3 = QChar(252), fnc4 = QChar(253);
+    struct Case {
+        int type;
+        QString data;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {T::code39, "abc", false},
+        {T::code39, "ABC", true},
+        {T::code93, "abc", false},
+        {T::code93, "ABC", true},
+        {T::codabar, "A123B", false},
+        {T::codabar, "123D", false},
+        {T::codabar, "c123", false},
+        {T::code128, QStringLiteral("12ñ34"), false},
+        {T::code128, QStringLiteral("AòB"), false},
+        {T::code128, QStringLiteral("Aó"), false},
+        {T::code128, QStringLiteral("ôA"), false},
+        {T::code128, "A" + fnc2 + "B" + fnc3 + "C" + fnc4 + "D", true},
+        {T::code128, fnc1 + "0123", true},
+        {T::code128, "0123" + fnc1, false}, // the data cannot end with FNC1
+        {T::upcE, "123455", true},          // six digits: number system 0, check digit computed
+        {T::upcE, "01234500005", true},     // UPC-A code to compress, check digit computed
+        {T::upcE, "012345000058", true},    // the same with its check digit
+        {T::upcE, "012345000059", false},   // wrong check digit
+        {T::upcE, "012345678905", false},   // a UPC-A code that has no UPC-E form
+        {T::upcE, "1234567890", false},     // ten digits
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BarcodeValidator::isValid(c.data, T(c.type)), c.valid) << c.type << " " << c.data.toStdString();
+}
+
 TEST(BarcodeValidator, TwoDimensionalDataIsCountedInUtf16Units)
 {
     EXPECT_FALSE(BarcodeValidator::isValid("", T(T::qrCode)));

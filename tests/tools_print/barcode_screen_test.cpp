@@ -222,6 +222,10 @@ TEST_F(BarcodeScreen, ThePreviewDrawsASymbolThatReadsBackAsTheData)
     choose(body()->typeSelector(), T::code128);
     typeAndLeave(Row::data, "Hello-42");
     EXPECT_EQ(decode(preview->symbolImage(), ZXing::BarcodeFormat::Code128), "Hello-42");
+    // Every accepted datum is drawn, the short UPC-E form included.
+    choose(body()->typeSelector(), T::upcE);
+    typeAndLeave(Row::data, "123455");
+    EXPECT_EQ(decode(preview->symbolImage(), ZXing::BarcodeFormat::UPCE), "01234558");
 }
 
 TEST_F(BarcodeScreen, TheHumanReadableTextFollowsPositionAndFont)

@@ -2,9 +2,6 @@
 
 #include <tolvex_barcode/barcodes.h>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
 #include <string>
 #include <string_view>
 
@@ -13,15 +10,6 @@ namespace {
 std::u16string_view units(const QString &text)
 {
     return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-}
-
-qint64 count(const tolvex::Barcode1D &encoder, const QString &data)
-{
-    try {
-        return qint64(tolvex::countModules(encoder, units(data)));
-    } catch (const tolvex::BarcodeException &) {
-        return 0;
-    }
 }
 
 } // namespace
@@ -38,14 +26,7 @@ bool BarcodeValidator::isValid(const QString &data, BarcodeTypeClass type)
     }
     if (!type.isOneDimensional())
         return true;
-    try {
-        const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(type.barcodeWidgetValue())
-                                            .setMargin(0)
-                                            .encode(data.toStdWString(), 0, 0);
-        return matrix.width() > 0;
-    } catch (...) {
-        return false;
-    }
+    return !data.isEmpty() && BarcodeModuleCounter::linearModules(data, type).has_value();
 }
 
 bool BarcodeModuleCounter::getCommonWidthIsValid(const QString &data, int paperDots, int moduleWidth, int marginMm,
@@ -90,18 +71,31 @@ bool BarcodeModuleCounter::isWidthLargerPaperWidth(qint64 modules, int moduleWid
 
 qint64 BarcodeModuleCounter::countModules(const QString &data, BarcodeTypeClass type)
 {
+    const std::optional<std::vector<bool>> modules = linearModules(data, type);
+    return modules ? qint64(modules->size()) : 0;
+}
+
+std::optional<std::vector<bool>> BarcodeModuleCounter::linearModules(const QString &data, BarcodeTypeClass type)
+{
     using tolvex::Barcode;
+    const auto convert = [&data](const tolvex::Barcode1D &encoder) -> std::optional<std::vector<bool>> {
+        try {
+            return encoder.convert(units(data));
+        } catch (const std::exception &) { // a BarcodeException above all: the data is refused
+            return std::nullopt;
+        }
+    };
     switch (type.value()) {
-    case BarcodeTypeClass::ean13: return count(Barcode::ean13(), data);
-    case BarcodeTypeClass::ean8: return count(Barcode::ean8(), data);
-    case BarcodeTypeClass::upcA: return count(tolvex::BarcodeUpcA(), data);
-    case BarcodeTypeClass::upcE: return count(Barcode::upcE(), data);
-    case BarcodeTypeClass::code39: return count(Barcode::code39(), data);
-    case BarcodeTypeClass::code93: return count(tolvex::BarcodeCode93(), data);
-    case BarcodeTypeClass::code128: return count(Barcode::code128(), data);
-    case BarcodeTypeClass::itf: return count(Barcode::itf(), data);
-    case BarcodeTypeClass::codabar: return count(Barcode::codabar(), data);
-    default: return 0;
+    case BarcodeTypeClass::ean13: return convert(Barcode::ean13());
+    case BarcodeTypeClass::ean8: return convert(Barcode::ean8());
+    case BarcodeTypeClass::upcA: return convert(tolvex::BarcodeUpcA());
+    case BarcodeTypeClass::upcE: return convert(Barcode::upcE());
+    case BarcodeTypeClass::code39: return convert(Barcode::code39());
+    case BarcodeTypeClass::code93: return convert(tolvex::BarcodeCode93());
+    case BarcodeTypeClass::code128: return convert(Barcode::code128());
+    case BarcodeTypeClass::itf: return convert(Barcode::itf());
+    case BarcodeTypeClass::codabar: return convert(Barcode::codabar());
+    default: return std::nullopt;
     }
 }
 

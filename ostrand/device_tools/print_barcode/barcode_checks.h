@@ -2,17 +2,21 @@
 // The two checks of the print barcode dialog, stateless and pure:
 //
 // BarcodeValidator: can the data be encoded in the symbology? The linear symbologies ask the
-// drawing component (ZXing's writer, which applies each symbology's character set, length
-// limits and check digits); QR codes take 1 to 4296 and PDF417 1 to 1800 UTF-16 code units.
+// encoders of the barcode symbology module (tolvex_barcode), which also draw their preview and
+// apply each symbology's character set, length limits and check digits; empty data is never
+// valid. QR codes take 1 to 4296 and PDF417 1 to 1800 UTF-16 code units.
 //
 // BarcodeModuleCounter: does the symbol fit the paper? modules x module width + margin (mm) x 8
-// must not exceed the paper width in dots. The modules come from the barcode symbology module
-// (tolvex_barcode); data it cannot encode counts 0 modules, which never fits.
+// must not exceed the paper width in dots. The modules come from the same encoders; data they
+// cannot encode counts 0 modules, which never fits.
 //
 // Nothing here raises.
 #include "device_tools/print_barcode/barcode_options.h"
 
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 class BarcodeValidator {
 public:
@@ -34,6 +38,9 @@ public:
     static bool isWidthLargerPaperWidth(qint64 modules, int moduleWidth, int marginMm, int paperDots);
     // The modules of a linear symbol; 0 for data the encoder refuses and for other types.
     static qint64 countModules(const QString &data, BarcodeTypeClass type);
+    // The modules of a linear symbol, left to right (true = bar, no quiet zones); none for data
+    // the type's encoder refuses and for a type without an encoder.
+    static std::optional<std::vector<bool>> linearModules(const QString &data, BarcodeTypeClass type);
 
     // The side of the QR symbol in modules (by UTF-8 length; the level does not enter).
     static int _countQrCodeModules(const QString &data, QrCodeEccLevelClass level);

@@ -1,5 +1,7 @@
 #include "device_tools/print_barcode/barcode_preview.h"
 
+#include "device_tools/print_barcode/barcode_checks.h"
+
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
@@ -10,6 +12,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 BarcodePreview::BarcodePreview(const BarcodeState &state, QWidget *parent) : QWidget(parent)
 {
@@ -57,28 +62,49 @@ void BarcodePreview::redraw(const BarcodeState &state)
 
 QImage BarcodePreview::render(BarcodeTypeClass type, const QString &data, QSize box)
 {
-    ZXing::BitMatrix matrix;
-    try {
-        matrix = ZXing::MultiFormatWriter(type.barcodeWidgetValue()).setMargin(0).encode(data.toStdWString(), 0, 0);
-    } catch (...) {
-        return {};
-    }
-    if (matrix.width() <= 0 || matrix.height() <= 0)
-        return {};
+    // The symbol as rows of modules: one row for the linear types (their encoders, the ones the
+    // data check asks), the matrix of ZXing's writer for QR codes and PDF417.
     const bool linear = type.isOneDimensional();
-    const int scaleX = std::max(1, box.width() / matrix.width());
-    const int scaleY = linear ? 1 : std::max(1, box.height() / matrix.height());
+    int columns = 0;
+    int rows = 0;
+    std::function<bool(int, int)> bar;
+    std::vector<bool> modules;
+    ZXing::BitMatrix matrix;
+    if (linear) {
+        if (data.isEmpty())
+            return {};
+        std::optional<std::vector<bool>> encoded = BarcodeModuleCounter::linearModules(data, type);
+        if (!encoded)
+            return {};
+        modules = std::move(*encoded);
+        columns = int(modules.size());
+        rows = 1;
+        bar = [&modules](int x, int) { return bool(modules[std::size_t(x)]); };
+    } else {
+        try {
+            matrix = ZXing::MultiFormatWriter(type.barcodeWidgetValue()).setMargin(0).encode(data.toStdWString(), 0, 0);
+        } catch (...) {
+            return {};
+        }
+        columns = matrix.width();
+        rows = matrix.height();
+        bar = [&matrix](int x, int y) { return matrix.get(x, y); };
+    }
+    if (columns <= 0 || rows <= 0)
+        return {};
+    const int scaleX = std::max(1, box.width() / columns);
+    const int scaleY = linear ? 1 : std::max(1, box.height() / rows);
     const int scale = linear ? scaleX : std::min(scaleX, scaleY);
-    const int symbolWidth = matrix.width() * scale;
-    const int symbolHeight = linear ? box.height() : matrix.height() * scale;
+    const int symbolWidth = columns * scale;
+    const int symbolHeight = linear ? box.height() : rows * scale;
 
     QImage symbol(symbolWidth, symbolHeight, QImage::Format_Grayscale8);
     symbol.fill(Qt::white);
     {
         QPainter painter(&symbol);
-        for (int y = 0; y < matrix.height(); ++y) {
-            for (int x = 0; x < matrix.width(); ++x) {
-                if (!matrix.get(x, y))
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < columns; ++x) {
+                if (!bar(x, y))
                     continue;
                 if (linear)
                     painter.fillRect(x * scale, 0, scale, symbolHeight, Qt::black);

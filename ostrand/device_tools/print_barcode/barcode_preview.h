@@ -1,6 +1,8 @@
 #pragma once
-// The symbol preview of the print barcode dialog: the drawing component's symbol (ZXing), black
-// on white and without its own text, centred in a 300 x 80 box; for the linear types the data
+// The symbol preview of the print barcode dialog: the symbol (drawn from the modules of the
+// barcode symbology module's encoders for the linear types, the same ones that decide whether
+// their data is valid, and by ZXing's writer for QR codes and PDF417), black on white and
+// without its own text, centred in a 300 x 80 box; for the linear types the data
 // is written above and/or below it as the text position says (font size 15 for font A, 12 for
 // font B). Redrawn only when the type, the data, the text position or the text font changes.
 #include "device_tools/print_barcode/barcode_state.h"
