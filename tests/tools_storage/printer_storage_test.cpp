@@ -384,6 +384,37 @@ TEST_F(StorageManagerTest, FontTestPrint)
     EXPECT_FALSE(ToastService::loadingShown());
 }
 
+TEST_F(StorageManagerTest, TheFontTestSendsNothingWhenItsFontWentAwayDuringTheReconnect)
+{
+    useFiles(Json{{"VectorParam", enabled()}});
+    connectAll({printer(cpcl)});
+    open();
+    manager().setCurrentTestText("Hi");
+    manager().setFontCharset("uft-8");
+    // The selected font is deleted while the font test waits for its reconnect: another font
+    // takes its row (first) or its row is gone (last).
+    for (const int selected : {0, 1}) {
+        sim.setValue("p", "fonts", bytesOf("f1.ttf,f2.ttf"));
+        testsupport::await(manager()._getListAll("fonts"));
+        manager().select("fonts", selected);
+        ToastService::clearRecord();
+        sim.clearRecords();
+        zuno_sim::ScriptRule hold;
+        hold.funcname = "PrinterOpen";
+        hold.hold = true;
+        const int rule = sim.addRule(hold);
+        QCoro::Task<void> print = manager().testTextPrint();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !sim.requests("PrinterOpen").empty(); }));
+        testsupport::await(manager()._deleteSelect("fonts"));
+        sim.release(rule);
+        sim.removeRule(rule);
+        testsupport::await(std::move(print));
+        EXPECT_EQ(ToastService::toasts(), QStringList{tr("noFontSelect")}) << selected;
+        EXPECT_TRUE(printedBytes().isEmpty()) << selected;
+        EXPECT_FALSE(ToastService::loadingShown());
+    }
+}
+
 TEST_F(StorageManagerTest, TheListButtonsReachTheirActions)
 {
     useFiles(Json{{"TemplateDownloadParam", enabled()}});

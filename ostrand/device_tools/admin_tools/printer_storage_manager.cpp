@@ -680,12 +680,20 @@ QCoro::Task<void> PrinterStorageManager::sendRestartOrSaveParam(QString printerI
 
 // ---- font test print ----------------------------------------------------------------------------
 
+std::optional<QString> PrinterStorageManager::selectedFont() const
+{
+    const int index = _state.activeIndexFonts;
+    if (index < 0 || index >= _state.fontList.size())
+        return std::nullopt;
+    return _state.fontList.at(index);
+}
+
 QCoro::Task<void> PrinterStorageManager::testTextPrint()
 {
     if (!batchHoldsAtMostOne())
         co_return;
-    const int index = _state.activeIndexFonts;
-    if (index < 0 || index >= _state.fontList.size()) {
+    const std::optional<QString> font = selectedFont();
+    if (!font) {
         ToastService::showToast(translate(QStringLiteral("noFontSelect")));
         co_return;
     }
@@ -702,7 +710,15 @@ QCoro::Task<void> PrinterStorageManager::testTextPrint()
     if (!self)
         co_return;
     co_await _reReadInstructionType();
-    if (!self || !_tools || !firstPrinterKnown())
+    if (!self || !_tools)
+        co_return;
+    // A listing or a delete may have changed the font list meanwhile: the font still selected
+    // must be the one the operator chose.
+    if (selectedFont() != font) {
+        ToastService::showToast(translate(QStringLiteral("noFontSelect")));
+        co_return;
+    }
+    if (!firstPrinterKnown())
         co_return;
     const QString printerId = firstPrinterId();
     const OverlayGuard overlay(QStringLiteral("writing"));
@@ -713,7 +729,7 @@ QCoro::Task<void> PrinterStorageManager::testTextPrint()
     try {
         co_await print_text_test::assignPrinterCommandByType(language, printerId, _state.currentTestText,
                                                              _state.fontCharset == QLatin1String("uft-8"),
-                                                             _state.fontList.at(index), prefix);
+                                                             *font, prefix);
     } catch (const promise::EncodingError &e) {
         // Nothing is sent for a text the chosen encoding cannot hold; the operator is told why.
         ToastService::showToast(translate(QStringLiteral("operationFail"), {}, {QString::fromUtf8(e.what())}));

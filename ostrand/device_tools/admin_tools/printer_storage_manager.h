@@ -137,6 +137,8 @@ private:
     // The maker's listing; false when no reply came.
     QCoro::Task<void> listByGetVal(QString listName, QString printerId);
     QCoro::Task<void> deleteByDo(QString listName, QString printerId, QStringList names);
+    // The name of the selected font; none while no row of the font list is selected.
+    std::optional<QString> selectedFont() const;
 
     // The selected image of the printer-language path: taken when listName is "bitmaps" and the
     // instruction set has that path; then the name, unless nothing is selected ("noFileSelect"
