@@ -7,6 +7,7 @@
 
 #include "core/tool/app_preferences.h"
 #include "core/tool/localization.h"
+#include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/ins_button_group.h"
 #include "ui_kit/panel.h"
@@ -337,6 +338,60 @@ TEST_F(PortSetTest, ALanguageChangeDrawsThePageInTheNewLanguageAndKeepsTheValues
     EXPECT_EQ(page->state()->currentModuleKey(), std::optional<QString>(QStringLiteral("wifi")));
     EXPECT_EQ(formtest::FormDeviceTest::text(page->state()->module("wifi").formData->value("wifi.name")), "office");
     EXPECT_EQ(form->row(QStringLiteral("wifi.name"))->editor()->findChild<QLineEdit *>()->text(), "office");
+}
+
+TEST_F(PortSetTest, SixModulesWithLongTitlesWrapWithinThePageTenUnitsApartBothWays)
+{
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("ru-RU")));
+    Json config = Json::object();
+    for (const PortModuleInfo &info : PortSetState::moduleTable())
+        config[info.listName.toStdString()] =
+            moduleList(true, Json::array({baseItem(info.key.toStdString() + ".x", "X", 1, 170)}));
+    open(Json{{"ModelName", "QL-203"}, {"ConnectSettingConfig", config}});
+    constexpr int kPageWidth = 800;
+    page->resize(kPageWidth, 800);
+    page->show();
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+
+    const QList<QAbstractButton *> buttons = page->moduleButtons();
+    ASSERT_EQ(buttons.size(), 6);
+    auto *row = page->findChild<QWidget *>(QStringLiteral("moduleButtons"));
+    ASSERT_NE(row, nullptr);
+    const int gapX = Dim::w(10).round();
+    const int gapY = Dim::h(10).round();
+    int oneLine = -gapX;
+    for (QAbstractButton *b : buttons)
+        oneLine += b->sizeHint().width() + gapX;
+    EXPECT_LE(row->mapTo(page.get(), QPoint(row->width(), 0)).x(), kPageWidth) << "the row stays within the page";
+    ASSERT_GT(oneLine, row->width()) << "the titles do not fit on one line of the page";
+
+    // Lines in reading order: side by side 10 apart, each line 10 below the one above it, all
+    // within the row.
+    QList<QList<QRect>> lines;
+    for (QAbstractButton *b : buttons) {
+        const QRect r = b->geometry();
+        EXPECT_GE(r.left(), 0);
+        EXPECT_LE(r.right(), row->width() - 1) << b->objectName().toStdString();
+        if (lines.isEmpty() || r.top() != lines.last().first().top())
+            lines.append(QList<QRect>{r});
+        else
+            lines.last().append(r);
+    }
+    ASSERT_GE(lines.size(), 2);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].first().left(), 0) << "line " << i;
+        for (qsizetype j = 1; j < lines[i].size(); ++j)
+            EXPECT_EQ(lines[i][j].left() - lines[i][j - 1].right() - 1, gapX) << "line " << i;
+        if (i > 0) {
+            int bottom = 0;
+            for (const QRect &r : lines[i - 1])
+                bottom = std::max(bottom, r.bottom() + 1);
+            EXPECT_EQ(lines[i].first().top() - bottom, gapY) << "line " << i;
+        }
+    }
+    // The wrapped row pushes the module's panel below it.
+    ASSERT_NE(page->currentForm(), nullptr);
+    EXPECT_GE(page->currentForm()->mapTo(page.get(), QPoint()).y(), row->mapTo(page.get(), QPoint(0, row->height())).y());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "system_setting/port_set/port_set.h"
 
+#include "system_setting/port_set/flow_layout.h"
+
 #include "system_setting/wifi_cert/wifi_secret_certificate.h"
 
 #include "core/request/http_api.h"
@@ -17,7 +19,6 @@
 #include "ui_kit/panel.h"
 #include "ui_kit/widget_dialog.h"
 
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -311,10 +312,10 @@ void PortSet::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Dim::h(10).round());
 
+    // The module buttons wrap within the page's width.
     auto *buttonRow = new QWidget;
-    auto *rowLayout = new QHBoxLayout(buttonRow);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(Dim::w(10).round());
+    buttonRow->setObjectName(QStringLiteral("moduleButtons"));
+    auto *rowLayout = new FlowLayout(Dim::w(10).round(), Dim::h(10).round(), buttonRow);
     for (const PortModuleInfo &info : shown) {
         const bool selected = current == info.key;
         InsButtonParams params;
@@ -329,7 +330,6 @@ void PortSet::rebuild()
         rowLayout->addWidget(button);
         _moduleButtons.append(button);
     }
-    rowLayout->addStretch();
     column->addWidget(buttonRow);
 
     for (const PortModuleInfo &info : shown)
