@@ -303,7 +303,7 @@ TEST_F(BarcodeBloc, AnUnknownPaperWidthFallsBackTo576)
         const char *toast;
     };
     const std::vector<Case> cases = {
-        {"no printer", [] {}, nullptr},
+        {"no printer", [] {}, "ConnectPrint"},
         {"value 0", [this] { paperWidthModel(); connectPrinter({{153, {0, 0}}}, {}, "p1"); }, "paperLengthNotDetected"},
         {"no such parameter", [this] { useModel(Json{{"BasicSettingConfig", Json::array()}}); connectPrinter({}, {}, "p2"); },
          "paperLengthNotDetected"},
@@ -328,8 +328,7 @@ TEST_F(BarcodeBloc, AnUnknownPaperWidthFallsBackTo576)
         c.arrange();
         readPaperWidth();
         EXPECT_EQ(state().paperDotWidth.dotWidth, 576);
-        const QString toast = c.toast ? translate(c.toast) : translate("printerDis", {{"name", ""}});
-        EXPECT_EQ(ToastService::toasts().last(), toast);
+        EXPECT_EQ(ToastService::toasts().last(), translate(c.toast));
     }
 }
 

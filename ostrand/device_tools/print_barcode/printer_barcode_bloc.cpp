@@ -172,7 +172,8 @@ QCoro::Task<void> PrinterBarcodeBloc::_onReadPaperWidth(QPointer<PrinterBarcodeB
     try {
         co_await reconnect::reconnect();
         if (HttpApi::batchIdsList.isEmpty()) {
-            toast = translate(QStringLiteral("printerDis"), {{QStringLiteral("name"), QString()}});
+            // No printer to name: the text that asks for one (the disconnect text needs a name).
+            toast = translate(QStringLiteral("ConnectPrint"));
         } else {
             const QString printerId = HttpApi::printerIdMap.value(HttpApi::batchIdsList.first());
             const SelItem choice =
