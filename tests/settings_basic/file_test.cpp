@@ -168,4 +168,41 @@ TEST_F(FileTest, RefusedFilesLeaveThePageAsItWasWithAClearMessage)
     EXPECT_TRUE(ToastService::toasts().filter(formatError).isEmpty());
 }
 
+TEST_F(FileTest, AnImportedChoiceShowsTheFieldsItBindsAndTheNextSettingWritesOnlyWhatDiffers)
+{
+    // Page 0: a mode select whose choice "1" shows the port field, and the speed.
+    Json mode = formtest::baseItem("mode", "Mode", 1, 150);
+    mode["InputType"] = 2;
+    mode["HashList"] = Json::array({formtest::choice("off", "0", 1), formtest::choice("on", "1", 2, Json::array({"port"}))});
+    mode["ParamBindList"] = Json::array({"port"});
+    Json port = formtest::baseItem("port", "Port", 2, 152);
+    port["BindParamGUID"] = "mode";
+    system_config::setBatchPrinterConfig(formtest::modelWithPage(
+        Json::array({mode, port, formtest::baseItem("speed", "Print speed", 3, 151)})));
+    connectDevices({"a"});
+    sim.setKey("a", 150, {0});
+    sim.setKey("a", 151, {4});
+    sim.setKey("a", 152, {0});
+    build();
+    ASSERT_TRUE(page(0)->pressButton(QStringLiteral("read")));
+    ASSERT_TRUE(waitUntil([&] { return !ToastService::loadingShown(); }));
+    ASSERT_EQ(page(0)->form()->shownKeys(), (QStringList{"mode", "speed"}));
+    // The printer's speed changes behind the page: the page's record still says 4.
+    sim.setKey("a", 151, {5});
+
+    programDir.write(QStringLiteral("in.json"), R"({"support":["QL-203"],"config":{"mode":"1","port":"9","speed":"4"}})");
+    dialogs->answerOpen({programDir.file(QStringLiteral("in.json"))});
+    press("load");
+    ASSERT_NE(page(0)->form(), nullptr);
+    EXPECT_EQ(page(0)->form()->shownKeys(), (QStringList{"mode", "port", "speed"}));
+    EXPECT_EQ(page(0)->form()->row(QStringLiteral("port"))->editor()->findChild<QLineEdit *>()->text(), "9");
+
+    ToastService::clearRecord();
+    ASSERT_TRUE(page(0)->pressButton(QStringLiteral("setting")));
+    ASSERT_TRUE(waitUntil([&] { return ToastService::toasts().contains(translate(QStringLiteral("writeSuccess"))); }));
+    EXPECT_EQ(sim.key("a", 150), (zuno_sim::Bytes{1}));
+    EXPECT_EQ(sim.key("a", 152), (zuno_sim::Bytes{9}));
+    EXPECT_EQ(sim.key("a", 151), (zuno_sim::Bytes{5})) << "the speed equals the last read value: not written";
+}
+
 } // namespace

@@ -220,6 +220,10 @@ void BasicSetState::applyImported(const FormData &values)
 {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         (*formData)[it.key()] = it.value();
+    // The parsed items and the form stay: parsing again would start every row from its
+    // default visibility (hiding what an imported choice shows, so its value would neither be
+    // seen nor written) and a new form would forget the values last read from the printer.
+    // The form redraws the imported values and applies its visibility rules to them instead.
     if (DynamicFormScreen *f = form())
         for (const FormFieldPtr &field : f->state()->fields())
             f->state()->handleChange(field, false);
