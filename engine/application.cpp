@@ -36,7 +36,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
         const std::exception_ptr error = std::current_exception();
         try {
             if (handler)
-                handler(error);
+                handler(error, event->type());
             else
                 writeToStandardError(error);
         } catch (...) {

@@ -9,6 +9,7 @@
 #include "engine/engine_export.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <exception>
 #include <functional>
@@ -18,7 +19,8 @@ namespace engine {
 class ENGINE_EXPORT Application : public QApplication {
     Q_OBJECT
 public:
-    using EventErrorHandler = std::function<void(std::exception_ptr error)>;
+    // The error and the kind of event whose delivery raised it.
+    using EventErrorHandler = std::function<void(std::exception_ptr error, QEvent::Type during)>;
 
     Application(int &argc, char **argv);
     ~Application() override;

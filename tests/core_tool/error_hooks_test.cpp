@@ -1,5 +1,6 @@
-// The UI error hook: an exception thrown while the event loop paints, lays out or delivers an
-// event is printed and logged as "globe -> <error>" and the program goes on.
+// The error hooks of event delivery: an exception thrown while the event loop paints or lays out
+// a view is printed and logged as "globe -> <error>", one thrown by another event handler as an
+// asynchronous error "globe ->  <error>", and the program goes on.
 #include "core/tool/error_hooks.h"
 
 #include "support/await_task.h"
@@ -81,12 +82,13 @@ TEST_F(UiErrorHook, AnExceptionInEventDeliveryIsLoggedAndTheLoopGoesOn)
     struct Case {
         FailingWidget::In in;
         const char *error;
+        const char *prefix;
         std::function<void(FailingWidget &)> trigger;
     };
     const Case cases[] = {
-        {FailingWidget::In::paint, "paint failed", [](FailingWidget &w) { w.update(); }},
-        {FailingWidget::In::resize, "layout failed", [](FailingWidget &w) { w.resize(200, 150); }},
-        {FailingWidget::In::event, "event failed",
+        {FailingWidget::In::paint, "paint failed", "globe -> ", [](FailingWidget &w) { w.update(); }},
+        {FailingWidget::In::resize, "layout failed", "globe -> ", [](FailingWidget &w) { w.resize(200, 150); }},
+        {FailingWidget::In::event, "event failed", "globe ->  ",
          [](FailingWidget &w) { QCoreApplication::postEvent(&w, new QEvent(QEvent::User)); }},
     };
     for (const Case &c : cases) {
@@ -97,7 +99,7 @@ TEST_F(UiErrorHook, AnExceptionInEventDeliveryIsLoggedAndTheLoopGoesOn)
         c.trigger(widget);
         ASSERT_TRUE(testsupport::waitUntil([&] { return widget.thrown && !lines.isEmpty(); }));
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("globe -> ") + c.error)) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QString::fromLatin1(c.prefix) + c.error)) << lines.first().toStdString();
 
         // The widget and the loop still work: a later repaint goes through.
         const int painted = widget.goodPaints;
@@ -114,7 +116,7 @@ TEST_F(UiErrorHook, AThrowingQueuedSlotDoesNotEndTheProgram)
     QTimer::singleShot(0, &context, [] { throw std::logic_error("slot failed"); });
     QTimer::singleShot(5, &context, [&] { later = true; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return later; }));
-    EXPECT_EQ(lines, QStringList{QStringLiteral("globe -> slot failed\n")});
+    EXPECT_EQ(lines, QStringList{QStringLiteral("globe ->  slot failed\n")});
 }
 
 } // namespace

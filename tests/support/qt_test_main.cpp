@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     engine::Application app(argc, argv);
-    engine::Application::setEventErrorHandler([](std::exception_ptr error) {
+    engine::Application::setEventErrorHandler([](std::exception_ptr error, QEvent::Type) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception &e) {

@@ -25,17 +25,49 @@ void emitLine(const QString &line)
     if (observer)
         observer(line);
 }
+// Events of building, laying out and painting a view.
+bool isViewEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::LayoutRequest:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::Expose:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 void install()
 {
-    // What escapes an event handler (painting, layout, input, a slot) reaches the application
-    // object, which hands it here and goes on.
-    engine::Application::setEventErrorHandler([](std::exception_ptr error) {
+    // What escapes an event handler reaches the application object, which hands it here and
+    // goes on: an error while the view is built, laid out or painted is a UI error; one from
+    // input, a timer or a queued call is asynchronous.
+    engine::Application::setEventErrorHandler([](std::exception_ptr error, QEvent::Type during) {
         try {
             std::rethrow_exception(error);
         } catch (...) {
-            reportUiError(describeCurrentException());
+            if (isViewEvent(during))
+                reportUiError(describeCurrentException());
+            else
+                reportAsyncError(describeCurrentException());
         }
     });
     g_installed = true;

@@ -60,7 +60,7 @@ QCoro::Task<> askTheHost(TestApp *app)
 
 extern "C" OSTRAND_APP_EXPORT int ostrand_app_entry(engine::Engine *engine)
 {
-    engine::Application::setEventErrorHandler([](std::exception_ptr error) {
+    engine::Application::setEventErrorHandler([](std::exception_ptr error, QEvent::Type) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception &e) {
