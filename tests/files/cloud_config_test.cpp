@@ -337,6 +337,21 @@ protected:
                             &error))
             << error.toStdString();
     }
+
+    // A cloud on HTTPS with the server's pair of makeCertificates().
+    zuno_sim::CloudOptions tlsOptions() const
+    {
+        zuno_sim::CloudOptions options;
+        options.certFile = programDir.file("tls/server.crt").toStdString();
+        options.keyFile = programDir.file("tls/server.key").toStdString();
+        return options;
+    }
+    void startTlsCloud()
+    {
+        makeCertificates();
+        if (!HasFatalFailure())
+            startCloud(tlsOptions());
+    }
 };
 
 // A link to a server that passes nothing on for a while after a connection comes in, as a slow
@@ -375,13 +390,9 @@ private:
 
 TEST_F(CloudTlsTest, SlowConnectionSetUpDoesNotCountAgainstTheSendTimeOut)
 {
-    makeCertificates();
+    startTlsCloud();
     if (HasFatalFailure())
         return;
-    zuno_sim::CloudOptions options;
-    options.certFile = programDir.file("tls/server.crt").toStdString();
-    options.keyFile = programDir.file("tls/server.key").toStdString();
-    startCloud(options);
     cloud->addConfig("QV-58", "https://files.example/qv58.dll");
     const QUrl direct(QString::fromStdString(cloud->baseUrl()));
     // Send time-out 200 ms, receive time-out 300 ms; the handshake is held up for 1 s.
@@ -396,13 +407,9 @@ TEST_F(CloudTlsTest, SlowConnectionSetUpDoesNotCountAgainstTheSendTimeOut)
 
 TEST_F(CloudTlsTest, ListComesOverHttpsFromAServerTheClientTrusts)
 {
-    makeCertificates();
+    startTlsCloud();
     if (HasFatalFailure())
         return;
-    zuno_sim::CloudOptions options;
-    options.certFile = programDir.file("tls/server.crt").toStdString();
-    options.keyFile = programDir.file("tls/server.key").toStdString();
-    startCloud(options);
     ASSERT_TRUE(cloud->https());
     cloud->addConfig("QV-58", "https://files.example/qv58.dll");
     const QString base = QString::fromStdString(cloud->baseUrl());
@@ -416,7 +423,7 @@ TEST_F(CloudTlsTest, ListComesOverHttpsFromAServerTheClientTrusts)
     EXPECT_EQ(cloud->requests().size(), 1u);
 
     // Not trusted (a second server with the same certificate): refused, nothing read.
-    zuno_sim::FakeCloud untrusted(options);
+    zuno_sim::FakeCloud untrusted(tlsOptions());
     untrusted.start();
     untrusted.addConfig("QV-58", "https://files.example/qv58.dll");
     writeSettings(QString::fromStdString(untrusted.baseUrl()), "http://127.0.0.1:9");

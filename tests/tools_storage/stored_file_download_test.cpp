@@ -117,6 +117,17 @@ protected:
         testsupport::await(download()._downFileManage());
         return testsupport::waitUntil([&] { return done; });
     }
+    // A font download to one ZPL printer whose progress stands at 37 %, its dialog open.
+    void startFontDownloadAt37()
+    {
+        useFiles(Json{{"VectorParam", enabled()}});
+        connectAll({printer(zpl)});
+        open();
+        choose("字体下载");
+        sim.setProgress("p", {{702, "37"}});
+        testsupport::await(download()._downFileManage());
+        ASSERT_NE(download().dialog(), nullptr);
+    }
     Json downloadParams(const std::string &simId) const
     {
         const auto downloads = sim.downloads(simId);
@@ -208,13 +219,9 @@ TEST_F(StoredFileDownloadTest, TheListOfTheKindIsReadAgainAfterTheDownload)
 
 TEST_F(StoredFileDownloadTest, TheBarsFollowTheProgressAndTheDialogStaysWhileARowRuns)
 {
-    useFiles(Json{{"VectorParam", enabled()}});
-    connectAll({printer(zpl)});
-    open();
-    choose("字体下载");
-    sim.setProgress("p", {{702, "37"}});
-    testsupport::await(download()._downFileManage());
-    ASSERT_NE(download().dialog(), nullptr);
+    startFontDownloadAt37();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(testsupport::waitUntil([&] { return download().bars().value(0) && download().bars()[0]->percent() == 37; }));
     EXPECT_TRUE(download().progressList()[0].running);
     // The close control does nothing while the row runs.
@@ -231,13 +238,9 @@ TEST_F(StoredFileDownloadTest, TheBarsFollowTheProgressAndTheDialogStaysWhileARo
 
 TEST_F(StoredFileDownloadTest, ClosingTheDialogBeforeAnyProgressEndsThePolls)
 {
-    useFiles(Json{{"VectorParam", enabled()}});
-    connectAll({printer(zpl)});
-    open();
-    choose("字体下载");
-    sim.setProgress("p", {{702, "37"}});
-    testsupport::await(download()._downFileManage());
-    ASSERT_NE(download().dialog(), nullptr);
+    startFontDownloadAt37();
+    if (HasFatalFailure())
+        return;
     // No row reports progress yet: the close control closes the dialog.
     ASSERT_FALSE(download().progressList().value(0).running);
     download().dialog()->frame()->params().onClose();
