@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,10 +107,11 @@ public:
             *ok = good;
         return n;
     }
-    // Texts that repeat (models, ports and settings from one row to the next, a shown serial
-    // number that is the serial number within a row) are decoded once and shared: the bytes and
-    // text last read from each column are kept, and a column whose bytes match them, or match
-    // another column of the same row, hands out that text again.
+    // Texts that repeat (models, versions, ports and settings recurring from row to row, a shown
+    // serial number that is the serial number of its row) are decoded once and shared: each text
+    // read is kept in a slot chosen by its bytes, whatever its column, and a text whose bytes
+    // equal those kept in its slot hands out the kept text again. Unlike keeping each column's
+    // last text, this also shares texts that alternate or cycle between rows.
     QString text(int column) const override
     {
         std::optional<QString> t = optText(column);
@@ -122,27 +124,18 @@ public:
         if (!bytes)
             return std::nullopt;
         const std::string_view utf8(bytes, std::size_t(sqlite3_column_bytes(_st, column)));
-        if (column < 0 || column >= maxCached)
+        // Long texts rarely repeat; keeping them would only cost memory and hashing.
+        if (utf8.size() > maxKeptBytes)
             return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        if (std::size_t(column) >= _seen.size())
-            _seen.resize(std::size_t(column) + 1);
-        Seen &seen = _seen[std::size_t(column)];
-        if (!seen.holds(utf8)) {
-            // Only the texts that changed in this row can match: a repeated one matched its own
-            // column already.
-            const Seen *same = nullptr;
-            for (const int other : _changed) {
-                if (_seen[std::size_t(other)].holds(utf8)) {
-                    same = &_seen[std::size_t(other)];
-                    break;
-                }
-            }
-            seen.bytes.assign(utf8);
-            seen.text = same ? same->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-            seen.valid = true;
-            _changed.push_back(column);
+        if (_kept.empty())
+            _kept.resize(keptSlots);
+        Kept &kept = _kept[slotOf(utf8)];
+        if (!kept.valid || std::string_view(kept.bytes) != utf8) {
+            kept.bytes.assign(utf8);
+            kept.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            kept.valid = true;
         }
-        return seen.text;
+        return kept.text;
     }
     QVariant value(int column) const override
     {
@@ -156,20 +149,27 @@ public:
         }
     }
 
-    // Called before each row is handed out.
-    void nextRow() { _changed.clear(); }
-
 private:
-    struct Seen {
-        std::string bytes; // keeps its buffer from row to row
+    struct Kept {
+        std::string bytes; // keeps its buffer when the slot takes another text
         QString text;
         bool valid = false;
-        bool holds(std::string_view utf8) const { return valid && std::string_view(bytes) == utf8; }
     };
-    static constexpr int maxCached = 64;
+    // Enough slots that the texts recurring in a list rarely push each other out.
+    static constexpr std::size_t keptSlots = 256;
+    static constexpr std::size_t maxKeptBytes = 64;
+    // The slot of a text: its length and last (at most 8) bytes, mixed. Cheap, and texts that
+    // recur in one column differ there (model and version numbers, port names); a clash only
+    // costs a second decoding, never a wrong text, as the bytes are compared in full.
+    static std::size_t slotOf(std::string_view utf8)
+    {
+        std::uint64_t tail = 0;
+        for (const char c : utf8.substr(utf8.size() - std::min<std::size_t>(utf8.size(), 8)))
+            tail = (tail << 8) | static_cast<unsigned char>(c);
+        return std::size_t(((tail ^ utf8.size()) * 0x9E3779B97F4A7C15ull) >> 32) % keptSlots;
+    }
     sqlite3_stmt *_st;
-    mutable std::vector<Seen> _seen;
-    mutable std::vector<int> _changed; // columns of this row whose text differed from the row before
+    mutable std::vector<Kept> _kept; // by hash of the bytes; made at the first text
 };
 
 struct Finalize {
@@ -371,7 +371,6 @@ bool SqlSession::forEachSqliteRow(const QString &sql, const QVariantList &values
             return true;
         if (step != SQLITE_ROW)
             failed("Statement failed");
-        current.nextRow();
         row(current);
     }
 }

@@ -198,10 +198,13 @@ TEST_P(TableOpsTest, CreateStoresEveryColumnAndAnyText)
 TEST_P(TableOpsTest, TextsRepeatedAcrossRowsAndColumnsReadBackAsWritten)
 {
     // Rows read in a run share repeated texts; each row must still read back exactly: a text
-    // that equals the row before, another column of its row, or neither; empty and absent apart.
+    // that equals the row before, another column of its row, or neither; empty and absent apart;
+    // texts alike in length and ending but not in front; long texts.
     struct Row {
         std::optional<QString> sn, showSN, version;
     };
+    const QString longText = QString(70, QLatin1Char('x')) + QStringLiteral("-1");
+    const QString longTextOtherFront = QStringLiteral("y") + longText.mid(1);
     const std::vector<Row> rows = {
         {"S1", "S1", "V1"},
         {"S1", "S2", "V1"},
@@ -210,6 +213,10 @@ TEST_P(TableOpsTest, TextsRepeatedAcrossRowsAndColumnsReadBackAsWritten)
         {std::nullopt, "", ""},
         {QString::fromUtf8("序列-ü"), QString::fromUtf8("序列-ü"), std::nullopt},
         {"S1", std::nullopt, "S1"},
+        {"AB-12345678", "CD-12345678", "AB-12345678"},
+        {"CD-12345678", "AB-12345678", "CD-12345678"},
+        {longText, longText, longTextOtherFront},
+        {longTextOtherFront, longText, longText},
     };
     QList<TbDevice> written;
     for (std::size_t i = 0; i < rows.size(); ++i) {
