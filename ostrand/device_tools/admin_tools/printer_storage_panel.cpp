@@ -23,19 +23,21 @@ namespace {
 
 constexpr int maxTestTextLength = 256;
 
-InsButton *button(const QString &key, std::function<void()> onPressed)
+InsButton *button(const QString &key, std::function<void()> onPressed) { return toolButton(key, 100, std::move(onPressed)); }
+
+} // namespace
+
+InsButton *toolButton(const QString &key, int minWidth, std::function<void()> onPressed)
 {
     InsButtonParams params;
     params.title = key;
     params.isRound = false;
-    params.minWidth = 100;
+    params.minWidth = minWidth;
     params.onPressed = std::move(onPressed);
     auto *b = new InsButton(params);
     b->setObjectName(key);
     return b;
 }
-
-} // namespace
 
 FileManagePanel::FileManagePanel(ToolsState *tools, QWidget *parent)
     : QWidget(parent), _manager(new PrinterStorageManager(tools, this)), _download(new StoredFileDownload(_manager, this))

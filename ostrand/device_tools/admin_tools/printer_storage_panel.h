@@ -11,11 +11,17 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
+
 class InsButton;
 class QLineEdit;
 class QPlainTextEdit;
 class SelectWidget;
 class TempList;
+
+// A square-cornered button of the admin tools page, titled by its translation key and named by
+// it (the page's buttons are found by name).
+InsButton *toolButton(const QString &key, int minWidth, std::function<void()> onPressed);
 
 class FileManagePanel : public QWidget {
     Q_OBJECT

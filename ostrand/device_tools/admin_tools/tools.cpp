@@ -52,17 +52,7 @@ QWidget *row(std::initializer_list<QWidget *> widgets)
     return r;
 }
 
-InsButton *button(const QString &key, std::function<void()> onPressed)
-{
-    InsButtonParams params;
-    params.title = key;
-    params.isRound = false;
-    params.minWidth = 110;
-    params.onPressed = std::move(onPressed);
-    auto *b = new InsButton(params);
-    b->setObjectName(key);
-    return b;
-}
+InsButton *button(const QString &key, std::function<void()> onPressed) { return toolButton(key, 110, std::move(onPressed)); }
 
 QPlainTextEdit *textBox(const QString &name)
 {
