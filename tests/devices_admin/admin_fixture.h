@@ -26,9 +26,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         store = migratedClient();
         orm::DataBaseInfo::setPrisma(store);

@@ -157,9 +157,7 @@ class FormBasics : public ::testing::Test, protected FormHolder {
 protected:
     void SetUp() override
     {
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         ToastService::clearRecord();
         HttpApi::connectedPrinterDpi.clear();
@@ -185,9 +183,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         HttpApi::connectedPrinterDpi.clear();
         ToastService::clearRecord();

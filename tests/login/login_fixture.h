@@ -19,9 +19,7 @@ protected:
         StoreTest::SetUp();
         if (IsSkipped())
             return;
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         secrets = std::make_shared<MemorySecretStore>();
         secret_store::setInstance(secrets);
     }

@@ -70,9 +70,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         system_config::setSystemConfig(Json{{"ModelList", Json::array({fullModel(), basicOnlyModel()})}});
         system_config::setBatchPrinterConfig(std::nullopt);

@@ -34,9 +34,7 @@ class CloudReplies : public testsupport::ProgramDirTest {
 protected:
     void SetUp() override
     {
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale("en-US"));
+        ASSERT_TRUE(programDir.startInEnglish());
     }
     // The key of the exception a reading raises, or the address it gives.
     template <typename F>

@@ -44,9 +44,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         CacheUtils::init();
         dialogs = std::make_shared<testsupport::FakeFileDialogs>();

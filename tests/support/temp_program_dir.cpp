@@ -1,6 +1,8 @@
 #include "temp_program_dir.h"
 
 #include "core/tool/app_paths.h"
+#include "core/tool/app_preferences.h"
+#include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 
 #include <QDir>
@@ -66,6 +68,13 @@ QString TempProgramDir::sourceDir() { return QStringLiteral(OSTRAND_SOURCE_DIR);
 void TempProgramDir::copyAssets() const
 {
     copyTree(sourceDir() + "/assets", file("data/app_assets/assets"));
+}
+
+bool TempProgramDir::startInEnglish() const
+{
+    copyAssets();
+    AppPreferences::init();
+    return Localization::instance().setLocale(QStringLiteral("en-US"));
 }
 
 void TempProgramDir::copySampleConfigs() const

@@ -24,6 +24,9 @@ public:
     // Copies <source>/assets to data/app_assets/assets and <source>/configAll to configAll.
     void copyAssets() const;
     void copySampleConfigs() const;
+    // The assets copied in, the preferences read and the English texts chosen, as a test of a
+    // screen starts; false when the language could not be set.
+    bool startInEnglish() const;
 
     // The repository's source folder (for fixtures under tests/fixtures).
     static QString sourceDir();

@@ -20,9 +20,7 @@ class PagesTest : public testsupport::ProgramDirTest {
 protected:
     void SetUp() override
     {
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         error_hooks::setObserver([this](const QString &line) { reported.append(line); });
         orm::clearCurrentUser();

@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         PrintTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
     }
     void TearDown() override

@@ -30,9 +30,7 @@ protected:
     void SetUp() override
     {
         PrintTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         dialogs = std::make_shared<testsupport::FakeFileDialogs>();
         file::setFileDialogs(dialogs);

@@ -19,9 +19,7 @@ class KitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         timing::setScale(0.01);
         ToastService::clearRecord();

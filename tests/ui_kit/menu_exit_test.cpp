@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        programDir.copyAssets();
-        AppPreferences::init();
-        ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+        ASSERT_TRUE(programDir.startInEnglish());
         kit_session::resetHooks();
         // The real close step, watched so that the test ends only after it has finished.
         kit_session::Hooks hooks = kit_session::hooks();
