@@ -6,11 +6,24 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 
 namespace orm {
 namespace {
 std::atomic<int> g_liveThreads{0};
+// Threads whose worker is gone and which still run their last jobs (closing their connection).
+std::atomic<int> g_endingThreads{0};
+
+// When the application object ends, the threads still closing a connection are given the time
+// to finish: the program's static destructors that follow take Qt's database support away, and a
+// thread still using it then would bring the process down.
+void waitForEndingThreads()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (g_endingThreads.load() > 0 && std::chrono::steady_clock::now() < end)
+        QThread::msleep(2);
 }
+} // namespace
 
 DbWorker::DbWorker(const QString &name, std::function<void()> onShutdown) : _onShutdown(std::move(onShutdown))
 {
@@ -18,10 +31,16 @@ DbWorker::DbWorker(const QString &name, std::function<void()> onShutdown) : _onS
     _thread->setObjectName(name);
     _context = new QObject;
     _context->moveToThread(_thread);
+    static const bool waitsAtExit = (qAddPostRoutine(&waitForEndingThreads), true);
+    (void)waitsAtExit;
     ++g_liveThreads;
     QObject::connect(_thread, &QThread::finished, _context, &QObject::deleteLater);
     QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
-    QObject::connect(_thread, &QThread::finished, [] { --g_liveThreads; });
+    // A thread ends only through the shutdown its worker's destructor posts.
+    QObject::connect(_thread, &QThread::finished, [] {
+        --g_endingThreads;
+        --g_liveThreads;
+    });
     _thread->start();
 }
 
@@ -33,6 +52,7 @@ DbWorker::~DbWorker()
         return;
     // The last job: release what the jobs opened, then end the thread's event loop. Jobs posted
     // earlier still run first; nothing here waits for them.
+    ++g_endingThreads;
     post([shutdown = std::move(_onShutdown)] {
         if (shutdown) {
             try {

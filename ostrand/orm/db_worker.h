@@ -5,6 +5,8 @@
 //
 // Destroying a DbWorker posts its shutdown (after the jobs already posted) and returns at once;
 // the thread finishes and frees itself when that shutdown has run.
+// When the application object ends, it waits (at most 2 s) for the threads still running their
+// shutdown.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
