@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -30,42 +31,64 @@ QList<GroupDevices> group(const QList<orm::TbGroup> &groups, const QList<orm::Tb
     return out;
 }
 
-QList<orm::TbDevice> newestFirst(QList<orm::TbDevice> devices)
+namespace {
+
+// Where a device goes in the list: newest connect first, never connected last, equal times by id.
+struct Key {
+    qint64 time;
+    qint64 id;
+    qsizetype index; // of the row as read
+};
+
+Key keyOf(const orm::TbDevice &d, qsizetype index)
 {
-    // The order is computed on a small key array and the rows are moved once: sorting the rows
-    // themselves (or letting the database sort whole records) costs several times as much.
-    struct Key {
-        qint64 time;
-        qint64 id;
-        qsizetype index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(std::size_t(devices.size()));
-    for (qsizetype i = 0; i < devices.size(); ++i) {
-        const orm::TbDevice &d = devices[i];
-        keys.push_back(Key{d.updateTime.value_or(std::numeric_limits<qint64>::min()), d.id, i});
-    }
+    return Key{d.updateTime.value_or(std::numeric_limits<qint64>::min()), d.id, index};
+}
+
+// Puts the rows in the order of their keys. The order is computed on the small key array (taken
+// while each row was read, so the rows are not gone through once more for them) and the rows are
+// moved once: sorting the rows themselves (or letting the database sort whole records) costs
+// several times as much.
+void putInOrder(QList<orm::TbDevice> &devices, std::vector<Key> &keys)
+{
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         return a.time != b.time ? a.time > b.time : a.id < b.id;
     });
     // The rows are put in their places within the list, following each cycle of the order, and
     // moved as bytes (the record is relocatable): no second list of every row is made, and no
-    // row is move-assigned and its leftover destroyed.
+    // row is move-assigned and its leftover destroyed. A key whose row is in place is marked by
+    // the index -1.
     static_assert(QTypeInfo<orm::TbDevice>::isRelocatable, "the rows are relocated with memcpy");
     constexpr std::size_t size = sizeof(orm::TbDevice);
     auto *rows = reinterpret_cast<unsigned char *>(devices.data());
     alignas(orm::TbDevice) unsigned char carried[size];
-    std::vector<bool> placed(keys.size(), false);
+    constexpr int prefetchSteps = 4;
     for (std::size_t start = 0; start < keys.size(); ++start) {
-        if (placed[start] || std::size_t(keys[start].index) == start) {
-            placed[start] = true;
+        if (keys[start].index < 0)
+            continue;
+        if (std::size_t(keys[start].index) == start) {
+            keys[start].index = -1;
             continue;
         }
         std::memcpy(carried, rows + start * size, size);
         std::size_t at = start;
+        // Each row's place depends on the one before, so the rows a few steps ahead in the cycle
+        // are fetched early: their loads overlap instead of waiting on memory one by one.
+        std::size_t ahead = start;
+        auto fetchNext = [&] {
+            const qsizetype next = keys[ahead].index;
+            if (next < 0 || std::size_t(next) == start)
+                return;
+            ahead = std::size_t(next);
+            for (std::size_t line = 0; line < size; line += 64)
+                __builtin_prefetch(rows + ahead * size + line);
+        };
+        for (int i = 0; i < prefetchSteps; ++i)
+            fetchNext();
         for (;;) {
-            placed[at] = true;
+            fetchNext();
             const std::size_t from = std::size_t(keys[at].index);
+            keys[at].index = -1;
             if (from == start) {
                 std::memcpy(rows + at * size, carried, size);
                 break;
@@ -74,8 +97,9 @@ QList<orm::TbDevice> newestFirst(QList<orm::TbDevice> devices)
             at = from;
         }
     }
-    return devices;
 }
+
+} // namespace
 
 QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::User account)
 {
@@ -90,11 +114,23 @@ QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::
         QList<orm::TbGroup> groupRows;
         orm::table_sql::select(session, orm::TbGroupTable::info(), groups, {}, std::nullopt,
                                [&groupRows](const orm::SqlRow &row) { groupRows.append(orm::TbGroupTable::fromRow(row)); });
-        QList<orm::TbDevice> deviceRows;
-        orm::table_sql::select(session, orm::TbDeviceTable::info(), devices, {}, std::nullopt,
-                               [&deviceRows](const orm::SqlRow &row) { orm::TbDeviceTable::readInto(row, deviceRows.emplaceBack()); });
         DeviceList list;
-        list.devices = newestFirst(std::move(deviceRows));
+        std::vector<Key> keys;
+        // Room for as many rows as the last list had: the list does not grow (and copy itself)
+        // row by row through a list of thousands.
+        static std::atomic<qsizetype> lastCount{0};
+        list.devices.reserve(lastCount.load());
+        keys.reserve(std::size_t(lastCount.load()));
+        orm::table_sql::select(session, orm::TbDeviceTable::info(), devices, {}, std::nullopt,
+                               [&list, &keys](const orm::SqlRow &row) {
+                                   orm::TbDevice &d = list.devices.emplaceBack();
+                                   orm::TbDeviceTable::readInto(row, d);
+                                   keys.push_back(keyOf(d, list.devices.size() - 1));
+                               });
+        lastCount = list.devices.size();
+        if (list.devices.capacity() > 2 * list.devices.size() + 16) // far fewer rows than last time
+            list.devices.squeeze();
+        putInOrder(list.devices, keys);
         list.groups = group(groupRows, list.devices);
         return list;
     };

@@ -20,7 +20,8 @@ struct GroupDevices {
 };
 
 struct DeviceList {
-    // Every device of the account's groups, by update_time (newest first; never connected last).
+    // Every device of the account's groups, by update_time (newest first; never connected last;
+    // equal times in the order of their ids).
     QList<orm::TbDevice> devices;
     // One entry per group the account sees, also when it has no devices.
     QList<GroupDevices> groups;
@@ -28,10 +29,6 @@ struct DeviceList {
 
 // Reads the account's groups and devices from the client.
 QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::User account);
-
-// The devices newest connect first (update_time descending), never connected last; equal times
-// keep the order of their ids.
-QList<orm::TbDevice> newestFirst(QList<orm::TbDevice> devices);
 
 // Sorts the devices into the groups (a device whose group is not listed appears in none).
 QList<GroupDevices> group(const QList<orm::TbGroup> &groups, const QList<orm::TbDevice> &devices);

@@ -1,5 +1,7 @@
 #include "orm/sql_session.h"
 
+#include "orm/text_keeper.h"
+
 #include <QCoreApplication>
 
 #include "core/tool/timing.h"
@@ -14,10 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace orm {
 namespace {
@@ -77,13 +76,17 @@ private:
     const QSqlQuery &_query;
 };
 
-// A row of a SQLite statement being stepped.
+// A row of a SQLite statement being stepped. Each column is looked at through one call for its
+// value: the accessors of a statement column each check the statement and its error state
+// again, which for a list of thousands of rows is a good part of the reading. The values are
+// unprotected (no connection mutex is held); that is sound here, as a connection is opened
+// without one by Qt's driver and only ever used by the thread of its session.
 class SqliteRow : public SqlRow {
 public:
     explicit SqliteRow(sqlite3_stmt *statement) : _st(statement) {}
     int count() const override { return sqlite3_column_count(_st); }
     QString name(int column) const override { return QString::fromUtf8(sqlite3_column_name(_st, column)); }
-    bool isNull(int column) const override { return sqlite3_column_type(_st, column) == SQLITE_NULL; }
+    bool isNull(int column) const override { return sqlite3_value_type(at(column)) == SQLITE_NULL; }
     qint64 integer(int column, bool *ok) const override
     {
         bool good = true;
@@ -96,80 +99,54 @@ public:
     {
         bool good = true;
         std::optional<qint64> n;
-        switch (sqlite3_column_type(_st, column)) {
+        sqlite3_value *v = at(column);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: break;
-        case SQLITE_INTEGER: n = sqlite3_column_int64(_st, column); break;
-        case SQLITE_FLOAT: n = static_cast<qint64>(std::trunc(sqlite3_column_double(_st, column))); break;
-        case SQLITE_TEXT: n = text(column).toLongLong(&good); break;
+        case SQLITE_INTEGER: n = sqlite3_value_int64(v); break;
+        case SQLITE_FLOAT: n = static_cast<qint64>(std::trunc(sqlite3_value_double(v))); break;
+        case SQLITE_TEXT: n = textOf(v).value_or(QString()).toLongLong(&good); break;
         default: n = 0; good = false; break;
         }
         if (ok)
             *ok = good;
         return n;
     }
-    // Texts that repeat (models, versions, ports and settings recurring from row to row, a shown
-    // serial number that is the serial number of its row) are decoded once and shared: each text
-    // read is kept in a slot chosen by its bytes, whatever its column, and a text whose bytes
-    // equal those kept in its slot hands out the kept text again. Unlike keeping each column's
-    // last text, this also shares texts that alternate or cycle between rows.
     QString text(int column) const override
     {
         std::optional<QString> t = optText(column);
         return t ? std::move(*t) : QString("");
     }
-    std::optional<QString> optText(int column) const override
-    {
-        // A NULL column has no text pointer; any other value (an empty text included) has one.
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(_st, column));
-        if (!bytes)
-            return std::nullopt;
-        const std::string_view utf8(bytes, std::size_t(sqlite3_column_bytes(_st, column)));
-        // Long texts rarely repeat; keeping them would only cost memory and hashing.
-        if (utf8.size() > maxKeptBytes)
-            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        if (_kept.empty())
-            _kept.resize(keptSlots);
-        Kept &kept = _kept[slotOf(utf8)];
-        if (!kept.valid || std::string_view(kept.bytes) != utf8) {
-            kept.bytes.assign(utf8);
-            kept.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-            kept.valid = true;
-        }
-        return kept.text;
-    }
+    std::optional<QString> optText(int column) const override { return textOf(at(column)); }
     QVariant value(int column) const override
     {
-        switch (sqlite3_column_type(_st, column)) {
-        case SQLITE_INTEGER: return QVariant::fromValue<qlonglong>(sqlite3_column_int64(_st, column));
-        case SQLITE_FLOAT: return sqlite3_column_double(_st, column);
-        case SQLITE_TEXT: return text(column);
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char *>(sqlite3_column_blob(_st, column)), sqlite3_column_bytes(_st, column));
+        sqlite3_value *v = at(column);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: return QVariant::fromValue<qlonglong>(sqlite3_value_int64(v));
+        case SQLITE_FLOAT: return sqlite3_value_double(v);
+        case SQLITE_TEXT: return textOf(v).value_or(QString(""));
+        case SQLITE_BLOB: {
+            const void *blob = sqlite3_value_blob(v);
+            return QByteArray(static_cast<const char *>(blob), sqlite3_value_bytes(v));
+        }
         default: return {};
         }
     }
 
 private:
-    struct Kept {
-        std::string bytes; // keeps its buffer when the slot takes another text
-        QString text;
-        bool valid = false;
-    };
-    // Enough slots that the texts recurring in a list rarely push each other out.
-    static constexpr std::size_t keptSlots = 256;
-    static constexpr std::size_t maxKeptBytes = 64;
-    // The slot of a text: its length and last (at most 8) bytes, mixed. Cheap, and texts that
-    // recur in one column differ there (model and version numbers, port names); a clash only
-    // costs a second decoding, never a wrong text, as the bytes are compared in full.
-    static std::size_t slotOf(std::string_view utf8)
+    sqlite3_value *at(int column) const { return sqlite3_column_value(_st, column); }
+
+    // Repeated texts are decoded once and shared (see TextKeeper).
+    std::optional<QString> textOf(sqlite3_value *v) const
     {
-        std::uint64_t tail = 0;
-        for (const char c : utf8.substr(utf8.size() - std::min<std::size_t>(utf8.size(), 8)))
-            tail = (tail << 8) | static_cast<unsigned char>(c);
-        return std::size_t(((tail ^ utf8.size()) * 0x9E3779B97F4A7C15ull) >> 32) % keptSlots;
+        // A NULL value has no text pointer; any other value (an empty text included) has one.
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        if (!bytes)
+            return std::nullopt;
+        return _texts.text(std::string_view(bytes, std::size_t(sqlite3_value_bytes(v))));
     }
+
     sqlite3_stmt *_st;
-    mutable std::vector<Kept> _kept; // by hash of the bytes; made at the first text
+    mutable TextKeeper _texts;
 };
 
 struct Finalize {

@@ -102,6 +102,57 @@ TEST_P(AccountsTest, DeviceListHoldsTheAccountsGroupsAndTheirDevices)
     EXPECT_TRUE(empty.groups.isEmpty());
 }
 
+TEST_P(AccountsTest, LongDeviceListsComeNewestFirstAcrossReloads)
+{
+    // Enough rows that putting them in order moves them along long cycles; many equal times
+    // (kept in the order of their ids) and never connected devices (last). The list is loaded
+    // again after rows were added and after most were deleted: each load starts from the size
+    // of the one before.
+    auto d = direct();
+    auto insert = [&d](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QVariant time = i % 7 == 0 ? QVariant() : QVariant::fromValue<qlonglong>((i * 37) % 50);
+            d->exec("INSERT INTO tb_device (group_id, name, model, interface, update_time) VALUES (?, ?, 'M', 0, ?)",
+                    {QVariant::fromValue<qlonglong>(i % 2 ? 4 : 1), QStringLiteral("d%1").arg(i), time});
+        }
+    };
+    auto expected = [&d] {
+        QList<QVariantMap> rows = d->rows("SELECT id, name, update_time FROM tb_device");
+        std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap &a, const QVariantMap &b) {
+            const bool aNever = a["update_time"].isNull(), bNever = b["update_time"].isNull();
+            if (aNever != bNever)
+                return bNever;
+            if (!aNever && a["update_time"].toLongLong() != b["update_time"].toLongLong())
+                return a["update_time"].toLongLong() > b["update_time"].toLongLong();
+            return a["id"].toLongLong() < b["id"].toLongLong();
+        });
+        QStringList names;
+        for (const QVariantMap &row : rows)
+            names.append(row["name"].toString());
+        return names;
+    };
+    User account;
+    account.groupIds = "1,4";
+    auto check = [&] {
+        const device_rows::DeviceList list = await(device_rows::load(db, account));
+        QStringList names;
+        for (const TbDevice &device : list.devices)
+            names.append(device.name);
+        EXPECT_EQ(names, expected());
+        ASSERT_EQ(list.groups.size(), 2);
+        for (const device_rows::GroupDevices &g : list.groups)
+            for (qsizetype i : g.devices)
+                EXPECT_EQ(list.devices[i].groupId, g.group.id);
+        EXPECT_EQ(list.groups[0].devices.size() + list.groups[1].devices.size(), list.devices.size());
+    };
+    insert(0, 300);
+    check();
+    insert(300, 700);
+    check();
+    d->exec("DELETE FROM tb_device WHERE id % 10 <> 3");
+    check();
+}
+
 STORE_INSTANTIATE(AccountsTest);
 
 } // namespace
