@@ -14,15 +14,18 @@ std::atomic<int> g_liveThreads{0};
 // Threads whose worker is gone and which still run their last jobs (closing their connection).
 std::atomic<int> g_endingThreads{0};
 
+// Waits (blocking, at most `limit`) until the count is down to zero.
+void waitUntilNone(const std::atomic<int> &threads, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (threads.load() > 0 && std::chrono::steady_clock::now() < end)
+        QThread::msleep(2);
+}
+
 // When the application object ends, the threads still closing a connection are given the time
 // to finish: the program's static destructors that follow take Qt's database support away, and a
 // thread still using it then would bring the process down.
-void waitForEndingThreads()
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (g_endingThreads.load() > 0 && std::chrono::steady_clock::now() < end)
-        QThread::msleep(2);
-}
+void waitForEndingThreads() { waitUntilNone(g_endingThreads, std::chrono::seconds(2)); }
 } // namespace
 
 DbWorker::DbWorker(const QString &name, std::function<void()> onShutdown) : _onShutdown(std::move(onShutdown))
@@ -73,11 +76,6 @@ bool DbWorker::onWorkerThread() const { return QThread::currentThread() == _thre
 
 int DbWorker::liveThreads() { return g_liveThreads.load(); }
 
-void DbWorker::waitForThreads(std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (g_liveThreads.load() > 0 && std::chrono::steady_clock::now() < end)
-        QThread::msleep(2);
-}
+void DbWorker::waitForThreads(std::chrono::milliseconds limit) { waitUntilNone(g_liveThreads, limit); }
 
 } // namespace orm
