@@ -1,5 +1,6 @@
 #include "system_setting/advanced_set/advanced_set.h"
 
+#include "core/request/http_api.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "system_setting/advanced_set/advanced_set_bloc.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +64,12 @@ AdvancedSet::AdvancedSet(QWidget *parent) : QWidget(parent), _bloc(new AdvancedS
         redraw();
     });
 
+    // The model in use can change while the page is kept (a model chosen without a printer,
+    // another printer connected): the page shows the panels of the configuration in use.
+    HttpApi::readPrinterConfigCount.listen(this, [this](const QString &) {
+        QTimer::singleShot(0, this, [this] { followConfiguration(); });
+    });
+
     _bloc->setCloudDialogOpener([this](QString machineType, QString address) {
         return CloudFirmwareDialog::open(this, std::move(machineType), std::move(address));
     });
@@ -71,6 +79,20 @@ AdvancedSet::AdvancedSet(QWidget *parent) : QWidget(parent), _bloc(new AdvancedS
     connect(_bloc, &AdvancedSetBloc::webDialogRequested, this,
             [this] { _webDialog = web_batch_dialog::open(_bloc, this); });
     redraw();
+}
+
+void AdvancedSet::followConfiguration()
+{
+    if (!_bloc->followConfiguration())
+        return;
+    buildPanels();
+    redraw();
+}
+
+void AdvancedSet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followConfiguration();
 }
 
 void AdvancedSet::buildPanels()

@@ -39,6 +39,9 @@ public:
     // The content of the web-file panel (nullptr when the model offers none).
     WebFilePanel *webPanel() const { return _web; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Parts {
         QWidget *panel = nullptr;
@@ -50,6 +53,8 @@ private:
     void buildPanels();
     QWidget *buildPanel(const update_kinds::UpdatePanel &panel);
     void redraw();
+    // The panels of the configuration in use, built again when it is not the one shown.
+    void followConfiguration();
 
     AdvancedSetBloc *_bloc;
     QScrollArea *_scroll;

@@ -47,17 +47,34 @@ std::optional<update_kinds::UpdatePanel> AdvancedSetBloc::panel(Kind kind) const
 
 void AdvancedSetBloc::getUpdateParam()
 {
+    _state.updateParam.reset();
     const auto update = system_config::getUpdateConfig();
-    if (update.is_object()) {
+    const auto files = system_config::getFileConfig();
+    _readConfiguration = {update, files};
+    // A model without the block gets the empty default; anything else must read, or the
+    // operator is told which block keeps its panels away.
+    const bool absent = update.is_array() && update.empty();
+    if (!absent) {
         try {
             _state.updateParam = orm::UpdateParam::fromJson(update);
         } catch (const std::exception &e) {
             LogUtils::d(QStringLiteral("advanced set: the model's UpdateParam is unusable: ") + QString::fromUtf8(e.what()));
+            ToastService::showToast(
+                translate(QStringLiteral("configBlockUnreadable"), {{QStringLiteral("block"), QStringLiteral("UpdateParam")}}));
         }
     }
-    const auto files = system_config::getFileConfig();
     _state.fileConfig = files.is_object() ? files : nlohmann::ordered_json::object();
     _panels = update_kinds::offeredPanels(_state.updateParam, _state.fileConfig);
+}
+
+bool AdvancedSetBloc::followConfiguration()
+{
+    const nlohmann::ordered_json current = {system_config::getUpdateConfig(), system_config::getFileConfig()};
+    if (current == _readConfiguration)
+        return false;
+    getUpdateParam();
+    publish();
+    return true;
 }
 
 void AdvancedSetBloc::restorePrinterFirmwarePath()
@@ -270,13 +287,18 @@ QCoro::Task<void> AdvancedSetBloc::downloadToBatch(QString path, QString type, Q
     const QList<SinglePrinterTaskResult> results = co_await std::move(run);
     if (!self)
         co_return;
-    bool allAccepted = results.size() == tasks.size();
+    // Every device gets its row: those that took the file are followed to their end (restart
+    // and load step included), those that did not are shown failed, with the reason.
+    QMap<qint64, QString> refused;
+    for (const qint64 id : HttpApi::batchIdsList)
+        refused.insert(id, translate(HttpApi::printerIdMap.value(id).isEmpty() ? QStringLiteral("noPrinterId")
+                                                                                : QStringLiteral("downRefused")));
     for (const auto &result : results)
-        allAccepted = allAccepted && !result.codes.isEmpty();
-    if (allAccepted)
-        showCustomDialog(type, path);
-    else
+        if (!result.codes.isEmpty())
+            refused.remove(result.id);
+    if (!refused.isEmpty())
         show("downFailed");
+    showCustomDialog(type, path, refused);
 }
 
 QCoro::Task<void> AdvancedSetBloc::queryFirmwareVersion()

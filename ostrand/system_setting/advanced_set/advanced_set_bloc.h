@@ -14,12 +14,14 @@
 #include "system_setting/advanced_set/update_kinds.h"
 
 #include <QMap>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +43,10 @@ public:
     ~AdvancedSetBloc() override;
 
     const AdvancedSetState &state() const { return _state; }
+    // Reads the configuration again when the model in use has another one than the one read
+    // (a model chosen without a printer, another printer connected): true when it changed, and
+    // the panels are then those of the new configuration.
+    bool followConfiguration();
     const QList<update_kinds::UpdatePanel> &panels() const { return _panels; }
     std::optional<update_kinds::UpdatePanel> panel(Kind kind) const;
 
@@ -60,8 +66,12 @@ public:
     // Raises download_request::ConfigError when the configuration lacks a required key.
     QCoro::Task<SinglePrinterTaskResult> downAsyncTask(SinglePrinterTaskParams params);
     // Builds the progress rows of the batch and starts their polls; then asks the page to open
-    // the dialog (progressDialogRequested). Raises when a device has not exactly one row.
-    void showCustomDialog(const QString &type, const QString &path);
+    // the dialog (progressDialogRequested). A device in refused (device id -> reason) did not
+    // take the file: its row ends at once, failed with that reason. Raises when a device has
+    // not exactly one row.
+    void showCustomDialog(const QString &type, const QString &path, const QMap<qint64, QString> &refused = {});
+    // How long a row waits for its download (or load step) to end before it fails.
+    static constexpr std::chrono::seconds rowTimeLimit{300};
     // The progress dialog opened last (each showCustomDialog opens a new one).
     int dialogGeneration() const { return _dialogGeneration; }
     // That progress dialog was closed: its rows are gone, their polls go on without them. A
@@ -147,9 +157,12 @@ private:
     QCoro::Task<void> btFirmwareApplyLoad(std::shared_ptr<RowPoll> poll);
     void setTimerBtLoadProgress(const std::shared_ptr<RowPoll> &poll);
     void endPoll(const std::shared_ptr<RowPoll> &poll);
+    // Ends a row as failed: its status says so, with the reason.
+    void failRow(const std::shared_ptr<RowPoll> &poll, const QString &failure, const QString &reason);
     void showRow(const RowPoll &poll);
 
     AdvancedSetState _state;
+    nlohmann::ordered_json _readConfiguration; // the "UpdateParam" and "FileParam" read last
     QList<update_kinds::UpdatePanel> _panels;
     int _dialogGeneration = 0;
     QList<std::shared_ptr<RowPoll>> _polls;

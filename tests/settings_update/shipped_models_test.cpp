@@ -1,0 +1,141 @@
+// Every model of the shipped configuration through every reader the settings pages use: the
+// update centre's block reader, its panels and the download request of each offered kind, and
+// the form parser and item protocol of every basic page, port module and information list. A
+// block that cannot be read is told to the operator, not only logged.
+#include "update_fixture.h"
+
+#include "core/tool/config/data_converter.h"
+#include "system_setting/advanced_set/advanced_set_bloc.h"
+#include "system_setting/advanced_set/download_request.h"
+#include "ui_kit/form/dynamic_form.h"
+#include "ui_kit/form/form_json.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using updatetest::Json;
+
+// Every item list a form of the settings pages is built from, with a name for messages.
+std::vector<std::pair<std::string, Json>> formListsOf(const Json &model)
+{
+    std::vector<std::pair<std::string, Json>> lists;
+    for (const auto &[name, block] : model.items())
+        if (name.rfind("BasicSettingConfig", 0) == 0)
+            lists.emplace_back(name, block.value("BasicSettingList", Json::array()));
+    const Json port = model.value("ConnectSettingConfig", Json::object());
+    for (const auto &[name, module] : port.items())
+        if (module.is_object() && module.contains("ParamList"))
+            lists.emplace_back(name, module["ParamList"]);
+    const Json info = model.value("PrinterInfoConfig", Json::object());
+    if (info.contains("PrinterInfoList"))
+        lists.emplace_back("PrinterInfoList", info["PrinterInfoList"].value("ParamList", Json::array()));
+    return lists;
+}
+
+class ShippedModels : public updatetest::UpdateTest {
+protected:
+    static bool unreadableBlockTold()
+    {
+        return ToastService::toasts().contains(
+            translate(QStringLiteral("configBlockUnreadable"), {{QStringLiteral("block"), QStringLiteral("UpdateParam")}}));
+    }
+    void SetUp() override
+    {
+        UpdateTest::SetUp();
+        programDir.copySampleConfigs();
+        DataConverter::instance().resetForTesting();
+        system_config::initSystemConfig();
+    }
+    void TearDown() override
+    {
+        DataConverter::instance().resetForTesting();
+        system_config::setSystemConfig(Json::object());
+        UpdateTest::TearDown();
+    }
+};
+
+TEST_F(ShippedModels, PassEveryReaderOfTheSettingsPages)
+{
+    const Json models = system_config::systemConfig()["ModelList"];
+    ASSERT_GE(models.size(), 3u);
+    for (const Json &model : models) {
+        const std::string name = model["ModelName"];
+        SCOPED_TRACE(name);
+        system_config::setBatchPrinterConfig(model);
+        ToastService::clearRecord();
+
+        // The update centre: its block reads, its panels are offered, each start builds its request.
+        EXPECT_NO_THROW(orm::UpdateParam::fromJson(system_config::getUpdateConfig()));
+        AdvancedSetBloc bloc;
+        EXPECT_FALSE(unreadableBlockTold()) << ToastService::toasts().join(" | ").toStdString();
+        ASSERT_TRUE(bloc.state().updateParam.has_value());
+        EXPECT_TRUE(bloc.panel(update_kinds::Kind::printerFirmware).has_value());
+        for (const update_kinds::UpdatePanel &panel : bloc.panels()) {
+            if (panel.method.isEmpty())
+                continue;
+            QVariantMap data{{"type", panel.kindText}, {"method", panel.method}, {"path", "/tmp/file.bin"}};
+            EXPECT_NO_THROW(download_request::build(data, bloc.state().updateParam, bloc.state().fileConfig, QString()))
+                << panel.kindText.toStdString();
+            if (panel.kind == update_kinds::Kind::screenResource || panel.kind == update_kinds::Kind::screenFirmware
+                || panel.kind == update_kinds::Kind::btFirmware) {
+                const Json block = download_request::sourceBlock(panel.kindText, bloc.state().updateParam,
+                                                                 bloc.state().fileConfig);
+                EXPECT_NO_THROW(download_request::requiredInt(block, "download_method2")) << "its load step";
+            }
+        }
+
+        // The forms: every enabled item parses, and every item has what its read and write need.
+        for (const auto &[where, items] : formListsOf(model)) {
+            SCOPED_TRACE(where);
+            int enabled = 0;
+            for (const Json &item : items)
+                enabled += item.value("IsEnable", true) ? 1 : 0;
+            const FormFieldList fields = dynamic_form::parseForm(QString::fromStdString(items.dump()), "en_US");
+            EXPECT_EQ(fields.size(), enabled) << "the parse stopped early";
+            for (const FormFieldPtr &f : fields) {
+                EXPECT_NO_THROW(dynamic_form::FormItemConfig::fromSource(f->source)) << f->key.toStdString();
+                EXPECT_NO_THROW(form_json::requireString(f->source, "FollowUp")) << f->key.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(ShippedModels, AnUnreadableUpdateBlockIsToldAndTheWebFilesStillOffered)
+{
+    Json update = updatetest::updateBlock(updatetest::printerBlock(8));
+    update.erase("FunctionType");
+    const Json files = {{"WebFileDownloadParam",
+                         {{"IsEnable", true}, {"FunctionType", 1}, {"PackageLength", 1024}, {"pre_method", 4},
+                          {"download_method", 6}, {"bin_param", "web"}, {"after_cmd", ""}}}};
+    setModel(update, files);
+    AdvancedSetBloc bloc;
+    EXPECT_TRUE(unreadableBlockTold());
+    EXPECT_FALSE(bloc.panel(update_kinds::Kind::printerFirmware).has_value());
+    EXPECT_TRUE(bloc.panel(update_kinds::Kind::webFile).has_value());
+
+    // Only the web-file block configured: no message, the web panel alone.
+    ToastService::clearRecord();
+    setModel(Json(), files);
+    EXPECT_TRUE(bloc.followConfiguration());
+    EXPECT_FALSE(unreadableBlockTold());
+    ASSERT_EQ(bloc.panels().size(), 1);
+    EXPECT_EQ(bloc.panels().first().kind, update_kinds::Kind::webFile);
+}
+
+TEST_F(ShippedModels, TheUpdateCentreFollowsTheModelInUse)
+{
+    system_config::setBatchPrinterConfig(system_config::findModelEntry(system_config::systemConfig(), "QL-203"));
+    AdvancedSetBloc bloc;
+    EXPECT_FALSE(bloc.panel(update_kinds::Kind::screenResource).has_value());
+    EXPECT_FALSE(bloc.followConfiguration()) << "the same configuration is not read again";
+
+    system_config::setBatchPrinterConfig(system_config::findModelEntry(system_config::systemConfig(), "QL-300"));
+    EXPECT_TRUE(bloc.followConfiguration());
+    EXPECT_TRUE(bloc.panel(update_kinds::Kind::screenResource).has_value());
+    EXPECT_TRUE(bloc.panel(update_kinds::Kind::webFile).has_value());
+}
+
+} // namespace
