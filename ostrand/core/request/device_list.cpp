@@ -23,4 +23,16 @@ ItemPtr getPrinterInfoById(qint64 deviceId)
     return found;
 }
 
+QString deviceLabel(qint64 deviceId)
+{
+    try {
+        const ItemPtr item = getPrinterInfoById(deviceId);
+        const QString sn = item->deviceRecord.sn.value_or(QString()).trimmed();
+        const QString name = item->deviceRecord.name;
+        return sn.isEmpty() ? name : name + QStringLiteral(" (") + sn + QLatin1Char(')');
+    } catch (const DeviceLookupError &) {
+        return QStringLiteral("#") + QString::number(deviceId);
+    }
+}
+
 } // namespace device_list

@@ -15,4 +15,9 @@ public:
 // one row matches.
 ItemPtr getPrinterInfoById(qint64 deviceId);
 
+// How results name a device so that it can be told apart from others of its model: its name
+// and serial number ("QL-203 (QL203A0001)"), the name alone without a serial number. A device
+// without exactly one row is named by its id ("#7"). Never raises.
+QString deviceLabel(qint64 deviceId);
+
 } // namespace device_list

@@ -5,6 +5,7 @@
 #include "core/tool/error_hooks.h"
 #include "core/tool/files/certificate.h"
 #include "core/tool/files/file.h"
+#include "core/request/device_list.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
@@ -359,11 +360,7 @@ void WifiSecretCertificate::showBatchResult(const QList<TaskResult> &results)
     for (const TaskResult &result : results) {
         if (result.rows.isEmpty())
             continue;
-        QString name;
-        for (const ItemPtr &item : HttpApi::printerAllList)
-            if (item && item->deviceRecord.id == result.id)
-                name = item->deviceRecord.name;
-        groups.append(InfoGroupItem{name, result.rows});
+        groups.append(InfoGroupItem{device_list::deviceLabel(result.id), result.rows});
     }
     alert_dialog::showCustomDialog(this, new InfoGroup(groups));
 }
