@@ -171,8 +171,8 @@ TEST_F(AdvancedSetTest, FirmwareGoesToEveryDeviceAsACacheCopyUnderItsOwnName)
     EXPECT_EQ(dialogs, 1);
     EXPECT_FALSE(bloc.state().busy);
     ASSERT_EQ(bloc.state().progressList.size(), 2);
-    EXPECT_EQ(bloc.state().progressList[0].deviceName, "printer a");
-    EXPECT_EQ(bloc.state().progressList[1].deviceName, "printer b");
+    EXPECT_EQ(bloc.state().progressList[0].deviceName, "printer a (SN-a)") << "told apart by the serial number";
+    EXPECT_EQ(bloc.state().progressList[1].deviceName, "printer b (SN-b)");
     EXPECT_EQ(ToastService::toasts().count(translate("AdvancedWaitTips")), 2);
 
     // Other kinds are copied under a time-stamp name with the file's extension.
@@ -185,7 +185,7 @@ TEST_F(AdvancedSetTest, FirmwareGoesToEveryDeviceAsACacheCopyUnderItsOwnName)
     EXPECT_TRUE(QRegularExpression("^\\d{14}(_\\d+)?\\.ttf$").match(fontCopy.fileName()).hasMatch()) << fontCopy.fileName().toStdString();
 }
 
-TEST_F(AdvancedSetTest, OneRefusingDeviceGivesDownFailedAndNoProgressDialog)
+TEST_F(AdvancedSetTest, OneRefusingDeviceFailsItsRowAndTheOthersAreFollowedToTheirEnd)
 {
     auto a = usbDevice("a", 1);
     auto b = usbDevice("b", 2);
@@ -199,13 +199,25 @@ TEST_F(AdvancedSetTest, OneRefusingDeviceGivesDownFailedAndNoProgressDialog)
     AdvancedSetBloc bloc;
     int dialogs = 0;
     QObject::connect(&bloc, &AdvancedSetBloc::progressDialogRequested, [&] { ++dialogs; });
+    setModel(updateBlock(printerBlock(1)));
     testsupport::await(bloc.fileDownLoad(sourceFile("f.bin"), "firmware", "bin"));
     EXPECT_TRUE(toasted("downFailed"));
-    EXPECT_EQ(dialogs, 0);
-    EXPECT_TRUE(bloc.state().progressList.isEmpty());
+    EXPECT_EQ(dialogs, 1) << "every device gets its row";
     EXPECT_FALSE(bloc.state().busy);
-    EXPECT_EQ(downloads("a").size(), 1u) << "the devices that accepted keep loading";
+    ASSERT_EQ(bloc.state().progressList.size(), 3);
+    const ProgressFile refused = bloc.state().progressList[1];
+    EXPECT_EQ(refused.deviceName, "printer b (SN-b)");
+    EXPECT_TRUE(refused.finished);
+    EXPECT_EQ(refused.statusText, translate("downFailed") + ": " + translate("downRefused"));
+    EXPECT_EQ(downloads("a").size(), 1u);
     EXPECT_EQ(downloads("c").size(), 1u);
+    // The devices that accepted are followed to their end.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bloc.runningPolls() == 0; }));
+    for (int row : {0, 2}) {
+        EXPECT_TRUE(bloc.state().progressList[row].finished) << row;
+        EXPECT_EQ(bloc.state().progressList[row].progress, 100) << row;
+    }
+    EXPECT_EQ(ToastService::toasts().count(translate("downSuccess")), 2);
 }
 
 TEST_F(AdvancedSetTest, ADeviceWithoutTheConfigurationItNeedsCountsAsNotAccepted)

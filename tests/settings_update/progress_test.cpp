@@ -2,6 +2,8 @@
 // and Bluetooth files, against simulated devices whose progress is scripted.
 #include "update_fixture.h"
 
+#include "core/tool/timing.h"
+
 #include "core/tool/error_code.h"
 #include "system_setting/advanced_set/advanced_set_bloc.h"
 
@@ -109,6 +111,8 @@ TEST_F(ProgressTest, ErrorCodesAndMissingRepliesEndTheRow)
         EXPECT_TRUE(ToastService::toasts().contains(c.toast)) << ToastService::toasts().join(" | ").toStdString();
         EXPECT_FALSE(toasted("downSuccess"));
         EXPECT_TRUE(history.last().finished);
+        EXPECT_TRUE(history.last().statusText.startsWith(translate("downFailed") + ": "))
+            << "the row says it failed, and why: " << history.last().statusText.toStdString();
         if (c.serviceFails) {
             EXPECT_TRUE(testsupport::waitUntil([] { return operationLog().contains(translate("downFailed")); }));
         }
@@ -120,11 +124,31 @@ TEST_F(ProgressTest, ErrorCodesAndMissingRepliesEndTheRow)
     }
 }
 
-TEST_F(ProgressTest, OverlappingTicksActOnOneFinalReplyOnly)
+TEST_F(ProgressTest, ARowThatNeverEndsFailsAtItsTimeLimitWithOneRequestInFlight)
+{
+    timing::setScale(0.0005); // the five-minute limit becomes 150 ms, a tick 1 ms
+    oneDevice({{702, "30"}});
+    // Each answer takes many ticks: a row still asks once at a time.
+    zuno_sim::ScriptRule slow;
+    slow.funcname = "GetProcess";
+    slow.delay = std::chrono::milliseconds(20);
+    sim.addRule(slow);
+    AdvancedSetBloc bloc;
+    start(bloc, "font", "bin");
+    ASSERT_TRUE(waitForPolls(bloc));
+    const ProgressFile row = bloc.state().progressList.first();
+    EXPECT_TRUE(row.finished);
+    EXPECT_EQ(row.statusText, translate("downFailed") + ": " + translate("downTimedOut"));
+    EXPECT_TRUE(toasted("downFailed"));
+    // One request per 20 ms answer within 150 ms, not one per 1 ms tick.
+    EXPECT_LE(sim.requests("GetProcess").size(), 20u);
+}
+
+TEST_F(ProgressTest, ASlowServiceGetsOneRequestOfARowAtATimeAndOneFinalReplyActedOn)
 {
     oneDevice({{0, "100"}});
     setModel(updateBlock(printerBlock(1)));
-    // Each progress answer takes several tick intervals, so requests of the row overlap.
+    // Each progress answer takes several tick intervals; the row waits for it.
     zuno_sim::ScriptRule slow;
     slow.funcname = "GetProcess";
     slow.delay = std::chrono::milliseconds(60);
@@ -133,7 +157,7 @@ TEST_F(ProgressTest, OverlappingTicksActOnOneFinalReplyOnly)
     start(bloc, "font", "bin");
     ASSERT_TRUE(waitForPolls(bloc));
     testsupport::pumpEvents(std::chrono::milliseconds(150));
-    EXPECT_GT(sim.peakInFlight(), 1) << "the ticks did overlap";
+    EXPECT_EQ(sim.peakInFlight(), 1) << "one progress request of the row at a time";
     EXPECT_EQ(ToastService::toasts().count(translate("downSuccess")), 1);
 }
 

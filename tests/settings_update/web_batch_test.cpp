@@ -199,7 +199,7 @@ TEST_F(WebBatchTest, BatchSendsFileAfterFileWithTheBatchRequestAndRecordsFailure
     const AdvancedSetState &end = bloc.state();
     EXPECT_EQ(end.webSuccessCount, 2);
     EXPECT_EQ(end.webTotalCount, 3);
-    EXPECT_EQ(end.webFailedRecords, (QList<WebFileFailedRecord>{{"two.css", "QL-201"}, {"two.css", "QL-202"}}));
+    EXPECT_EQ(end.webFailedRecords, (QList<WebFileFailedRecord>{{"two.css", "printer b (SN-b)"}, {"two.css", "printer c (SN-c)"}}));
     EXPECT_TRUE(end.webDownloadFinished);
     EXPECT_FALSE(end.isWebDownloading);
     EXPECT_FALSE(end.busy);
@@ -267,14 +267,15 @@ TEST_F(WebBatchTest, NoDeviceLeftEndsTheBatchQuietly)
     EXPECT_FALSE(bloc.state().busy);
 }
 
-TEST_F(WebBatchTest, ADeviceWithoutAPrinterIdGetsNothingAndNoRecord)
+TEST_F(WebBatchTest, ADeviceWithoutAPrinterIdGetsNothingAndIsRecordedAsFailed)
 {
     threeDevices();
     HttpApi::printerIdMap.remove(2);
     AdvancedSetBloc bloc;
     const QString copy = CacheUtils::newCacheFile(sourceFile("x.html", "x"));
     const auto records = testsupport::await(bloc.downloadSingleFileToAllPrinters(copy, "x.html", "diy"));
-    EXPECT_TRUE(records.isEmpty());
+    EXPECT_EQ(records, (QList<WebFileFailedRecord>{{"x.html", "printer b (SN-b): " + translate("noPrinterId")}}))
+        << "a device that got nothing is no success";
     EXPECT_EQ(received("a"), std::vector<std::string>{"x"});
     EXPECT_TRUE(received("b").empty());
     EXPECT_EQ(received("c"), std::vector<std::string>{"x"});
@@ -335,7 +336,7 @@ TEST_F(WebBatchTest, AProgressThatNeverEndsGetsSixRequestsThenARecord)
     AdvancedSetBloc bloc;
     const QString copy = CacheUtils::newCacheFile(sourceFile("slow.html"));
     const auto records = testsupport::await(bloc.downloadSingleFileToAllPrinters(copy, "slow.html", "diy"), std::chrono::milliseconds(20000));
-    EXPECT_EQ(records, (QList<WebFileFailedRecord>{{"slow.html", "QL-203"}}));
+    EXPECT_EQ(records, (QList<WebFileFailedRecord>{{"slow.html", "printer a (SN-a)"}}));
     EXPECT_EQ(requestsTo("FileDownLoad", "a"), 6);
     for (int attempt = 1; attempt <= 5; ++attempt)
         EXPECT_EQ(countLines(QStringLiteral("Web file download retry %1/5 for printer %2")
@@ -416,7 +417,7 @@ TEST_F(WebBatchTest, PagePanelAndBatchDialog)
     EXPECT_FALSE(view->currentLabel()->isVisibleTo(view));
     EXPECT_EQ(view->endLabel()->text(), QStringLiteral("%1: 1, %2: 1").arg(translate("downSuccess"), translate("downFailed")));
     EXPECT_TRUE(view->failureBox()->isVisibleTo(view));
-    EXPECT_EQ(view->failureText()->text(), QStringLiteral("one.html — QL-201"));
+    EXPECT_EQ(view->failureText()->text(), QStringLiteral("one.html — printer b (SN-b)"));
 
     QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));

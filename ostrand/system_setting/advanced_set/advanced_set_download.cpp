@@ -10,6 +10,7 @@
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
+#include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
 #include "databases/logs_code.h"
 #include "system_setting/advanced_set/download_request.h"
@@ -28,6 +29,8 @@ struct AdvancedSetBloc::RowPoll {
     QPointer<progress_poll::PeriodicPoll> timer;
     bool ended = false;    // a final reply was acted on; later replies are dropped
     bool loadStep = false; // the poll of the load step after the download
+    bool inFlight = false; // a progress request is on its way; the next ticks wait for it
+    QElapsedTimer started; // since the download (or the load step) began
 };
 
 namespace {
@@ -49,6 +52,12 @@ QCoro::Task<SinglePrinterTaskResult> AdvancedSetBloc::downAsyncTask(SinglePrinte
     const nlohmann::ordered_json fileConfig = _state.fileConfig;
     const QString printerId = HttpApi::printerIdMap.value(params.id);
     const QString comDesc = download_request::buildComDesc(params.id);
+    SinglePrinterTaskResult result{params.id, {}};
+    if (printerId.isEmpty()) {
+        // Not open at the print service: nothing can be sent to it.
+        LogUtils::d(QStringLiteral("*** downAsyncTask *** no printer id for device %1").arg(params.id));
+        co_return result;
+    }
 
     co_await promise::setDelayTime(printerId);
     const QString vidPid = params.data.value(QStringLiteral("vidPid")).toString();
@@ -61,19 +70,20 @@ QCoro::Task<SinglePrinterTaskResult> AdvancedSetBloc::downAsyncTask(SinglePrinte
     const promise::Reply reply = co_await promise::downLoadFile(
         printerId, request.type, request.method, request.path, request.packageSize, request.prefixEnable,
         request.preMethod, request.downloadMethod, request.binParam, request.afterCmd, request.options);
-    SinglePrinterTaskResult result{params.id, {}};
     if (reply && reply->value("code", -1) == 0)
         result.codes.append(0);
     co_return result;
 }
 
-void AdvancedSetBloc::showCustomDialog(const QString &type, const QString &path)
+void AdvancedSetBloc::showCustomDialog(const QString &type, const QString &path, const QMap<qint64, QString> &refused)
 {
     // Every row is made before anything starts: a device without exactly one row raises here.
     QList<ProgressFile> rows;
+    QList<qint64> ids;
     for (const qint64 id : HttpApi::batchIdsList) {
-        const ItemPtr item = device_list::getPrinterInfoById(id);
-        rows.append(ProgressFile::starting(item->deviceRecord.name, HttpApi::printerIdMap.value(id), type, path));
+        device_list::getPrinterInfoById(id);
+        rows.append(ProgressFile::starting(device_list::deviceLabel(id), HttpApi::printerIdMap.value(id), type, path));
+        ids.append(id);
     }
     ++_dialogGeneration;
     _state.progressList = rows;
@@ -82,6 +92,11 @@ void AdvancedSetBloc::showCustomDialog(const QString &type, const QString &path)
         poll->generation = _dialogGeneration;
         poll->index = i;
         poll->row = rows[i];
+        if (refused.contains(ids[i])) {
+            failRow(poll, translate(QStringLiteral("downFailed")), refused.value(ids[i]));
+            _state.progressList[i] = poll->row;
+            continue;
+        }
         update_toasts::show("AdvancedWaitTips");
         setTimerProgress(poll);
     }
@@ -118,8 +133,16 @@ void AdvancedSetBloc::endPoll(const std::shared_ptr<RowPoll> &poll)
     _polls.removeAll(poll);
 }
 
+void AdvancedSetBloc::failRow(const std::shared_ptr<RowPoll> &poll, const QString &failure, const QString &reason)
+{
+    endPoll(poll);
+    poll->row.finished = true;
+    poll->row.statusText = reason.isEmpty() ? failure : failure + QStringLiteral(": ") + reason;
+}
+
 void AdvancedSetBloc::setTimerProgress(const std::shared_ptr<RowPoll> &poll)
 {
+    poll->started.start();
     QPointer<AdvancedSetBloc> self(this);
     poll->timer = new progress_poll::PeriodicPoll(1000ms, [self, poll] { return progressTick(self, poll); }, this);
     _polls.append(poll);
@@ -129,17 +152,29 @@ void AdvancedSetBloc::setTimerProgress(const std::shared_ptr<RowPoll> &poll)
 // One tick of a row's poll: of the download itself, or of the load step that follows it.
 QCoro::Task<void> AdvancedSetBloc::progressTick(QPointer<AdvancedSetBloc> bloc, std::shared_ptr<RowPoll> poll)
 {
+    if (!bloc || poll->ended)
+        co_return;
+    const QString failedKey = poll->loadStep ? QStringLiteral("btFirmwareLoadFailed") : QStringLiteral("downFailed");
+    if (std::chrono::milliseconds(poll->started.elapsed()) > timing::scaled(rowTimeLimit)) {
+        // A device that never ends its download (or whose replies stopped coming) ends here.
+        bloc->failRow(poll, translate(failedKey), translate(QStringLiteral("downTimedOut")));
+        ToastService::showToast(translate(failedKey));
+        bloc->showRow(*poll);
+        co_return;
+    }
+    if (poll->inFlight)
+        co_return; // one request per row at a time
+    poll->inFlight = true;
     const promise::Reply reply = co_await promise::getProcess(poll->row.printerId);
+    poll->inFlight = false;
     if (!bloc || poll->ended)
         co_return; // the row ended while this reply was on its way
     const Reading reading = progress_poll::read(reply);
-    const QString failedKey = poll->loadStep ? QStringLiteral("btFirmwareLoadFailed") : QStringLiteral("downFailed");
     switch (reading.outcome) {
     case Reading::Outcome::noReply:
-        bloc->endPoll(poll);
+        bloc->failRow(poll, translate(failedKey), translate(QStringLiteral("noProgressReply")));
         ToastService::showToast(translate(failedKey));
         LogsCode::successLog(translate(failedKey));
-        poll->row.finished = true;
         break;
     case Reading::Outcome::done: {
         poll->row.finished = true;
@@ -163,9 +198,8 @@ QCoro::Task<void> AdvancedSetBloc::progressTick(QPointer<AdvancedSetBloc> bloc, 
         poll->row.progress = reading.percent;
         break;
     case Reading::Outcome::failed:
-        bloc->endPoll(poll);
+        bloc->failRow(poll, translate(failedKey), error_text::errorCode(reading.code));
         ToastService::showToast(error_text::errorCode(reading.code));
-        poll->row.finished = true;
         break;
     }
     bloc->showRow(*poll);
@@ -242,6 +276,7 @@ QCoro::Task<void> AdvancedSetBloc::btFirmwareApplyLoad(std::shared_ptr<RowPoll> 
     poll->row.statusText = translate(QStringLiteral("loading"));
     poll->row.progress = 0;
     poll->row.finished = false;
+    poll->inFlight = false;
     showRow(*poll);
     setTimerBtLoadProgress(poll);
 }

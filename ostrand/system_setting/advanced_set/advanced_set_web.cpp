@@ -10,6 +10,7 @@
 #include "core/tool/error_hooks.h"
 #include "core/tool/files/cache_utils.h"
 #include "core/tool/files/file.h"
+#include "core/request/device_list.h"
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
@@ -265,15 +266,13 @@ QCoro::Task<QList<WebFileFailedRecord>> AdvancedSetBloc::downloadSingleFileToAll
     const QList<qint64> batch = HttpApi::batchIdsList;
     QPointer<AdvancedSetBloc> self(this);
     for (const qint64 id : batch) {
-        if (!HttpApi::printerIdMap.contains(id))
+        const QString device = device_list::deviceLabel(id);
+        if (!HttpApi::printerIdMap.contains(id)) {
+            // Not open at the print service: it did not get the file.
+            records.append({fileName, device + QStringLiteral(": ") + translate(QStringLiteral("noPrinterId"))});
             continue;
+        }
         const QString printerId = HttpApi::printerIdMap.value(id);
-        QString model = QStringLiteral("unknown");
-        for (const ItemPtr &item : HttpApi::printerAllList)
-            if (item && item->deviceRecord.id == id) {
-                model = item->deviceRecord.model;
-                break;
-            }
         co_await promise::setDelayTime(printerId);
         if (!self)
             co_return records;
@@ -282,8 +281,8 @@ QCoro::Task<QList<WebFileFailedRecord>> AdvancedSetBloc::downloadSingleFileToAll
         if (!self)
             co_return records;
         if (!ok) {
-            records.append({fileName, model});
-            LogUtils::d(QStringLiteral("Web download failed for file=%1, printer=%2, model=%3").arg(fileName, printerId, model));
+            records.append({fileName, device});
+            LogUtils::d(QStringLiteral("Web download failed for file=%1, printer=%2, device=%3").arg(fileName, printerId, device));
         }
     }
     co_return records;
