@@ -9,6 +9,8 @@
 #include <QLabel>
 #include "ui_kit/select_widget.h"
 
+#include "core/tool/error_code.h"
+
 #include "form_fixture.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +335,8 @@ TEST_F(FormRead, OnlyTheWifiSwitchShowsWhileItIsOff)
 {
     Json onOff = baseItem("wifi", "WiFi开关", 1, 150);
     onOff["InputType"] = 7;
+    // Known by its parameter name: the label shown is the translated one.
+    onOff["LanguageList"][0]["LanguageText"] = "Wi-Fi";
     Json ssid = valueItem("ssid", "WIFI名称", 2, "wifi_ssid");
     Json hiddenOne = baseItem("hidden", "Hidden", 3, 151);
     hiddenOne["BindParamGUID"] = "x";
@@ -401,17 +405,37 @@ TEST_F(FormRead, FailedFieldsAreListedAndTheRestIsRead)
     EXPECT_EQ(rows->at(0).label, "Bad kind");
     EXPECT_EQ(rows->at(0).message, "非法的 FunctionType");
     EXPECT_EQ(rows->at(1).label, "Refused");
-    EXPECT_EQ(rows->at(1).message, "busy");
+    EXPECT_EQ(rows->at(1).message, error_text::errorCode(-2)) << "a refusal is told as the error table has it";
     EXPECT_TRUE(ToastService::toasts().isEmpty());
     EXPECT_EQ(requestsTo("WriteAndReadData_Value_Key", "a"), 3) << "nothing is sent for FunctionType 3";
 }
 
-TEST_F(FormRead, AnUnusableItemOrReplyEndsTheReadWithReadFail)
+TEST_F(FormRead, AFieldThatCannotBeReadIsNamedAndTheReadGoesOn)
 {
+    // The second item read ("X", after "speed") fails in its own way; "after" is read still.
+    const auto replyToX = [](std::function<void(zuno_sim::ScriptRule &)> effect) {
+        return [effect](zuno_sim::Simulator &s) {
+            zuno_sim::ScriptRule rule;
+            rule.funcname = "WriteAndReadData_Value_Key";
+            rule.deviceId = "a";
+            rule.skip = 1;
+            rule.times = 1;
+            effect(rule);
+            s.addRule(rule);
+        };
+    };
+    const auto buzzer = [] {
+        Json item = baseItem("x", "X", 2, 251);
+        item["KeyType"] = 1;
+        item["KeyLength"] = 2;
+        item["ParamBindList"] = Json::array({"c1", "c2", "c3"});
+        return item;
+    };
     struct Case {
         const char *name;
         std::function<Json()> item;
         std::function<void(zuno_sim::Simulator &)> device;
+        QString message;
     };
     const Case cases[] = {
         {"an item without KeyLength",
@@ -420,29 +444,36 @@ TEST_F(FormRead, AnUnusableItemOrReplyEndsTheReadWithReadFail)
              item.erase("KeyLength");
              return item;
          },
-         [](zuno_sim::Simulator &) {}},
-        {"a buzzer reply with too few bytes",
-         [] {
-             Json item = baseItem("x", "X", 2, 251);
-             item["KeyType"] = 1;
-             item["KeyLength"] = 2;
-             item["ParamBindList"] = Json::array({"c1", "c2", "c3"});
-             return item;
-         },
-         [](zuno_sim::Simulator &s) { s.setKey("a", 251, {0x01, 0x02}); }},
+         [](zuno_sim::Simulator &) {}, translate("itemConfigErrorRead")},
+        {"a buzzer reply with too few bytes", buzzer,
+         [](zuno_sim::Simulator &s) { s.setKey("a", 251, {0x01, 0x02}); }, translate("replyUndecodable")},
+        {"a refused buzzer read", buzzer, replyToX([](zuno_sim::ScriptRule &r) { r.code = 716; }),
+         error_text::errorCode(716)},
+        {"a number reply that is not hexadecimal", [] { return baseItem("x", "X", 2, 151); },
+         replyToX([](zuno_sim::ScriptRule &r) { r.merge = nlohmann::json{{"data", "zz"}}; }),
+         translate("replyUndecodable")},
     };
     for (const Case &c : cases) {
-        form(Json::array({speedItem(), c.item()}));
+        form(Json::array({speedItem(), c.item(), baseItem("after", "After", 3, 152)}));
         if (sim.deviceIds().empty())
             connectOne();
+        sim.clearRules();
         c.device(sim);
         sim.setKey("a", 150, {0x04});
+        sim.setKey("a", 152, {0x06});
         ToastService::clearRecord();
         ToastService::showLoading("reading");
         await(state->readData());
-        EXPECT_EQ(ToastService::toasts(), QStringList{translate("readFail")}) << c.name;
         EXPECT_FALSE(ToastService::loadingShown()) << c.name;
-        EXPECT_EQ(value("speed"), "4") << c.name << ": values read before the error stay";
+        EXPECT_FALSE(ToastService::toasts().contains(translate("readFail"))) << c.name;
+        EXPECT_EQ(value("speed"), "4") << c.name;
+        EXPECT_EQ(value("after"), "6") << c.name << ": the read goes on after the failed field";
+        const auto rows = formtest::shownList();
+        ASSERT_TRUE(rows.has_value()) << c.name;
+        ASSERT_EQ(rows->size(), 1) << c.name;
+        EXPECT_EQ(rows->at(0).label, "X") << c.name;
+        EXPECT_EQ(rows->at(0).message, c.message) << c.name;
+        formtest::closeDialogs();
     }
 }
 

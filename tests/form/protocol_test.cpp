@@ -79,7 +79,7 @@ TEST_F(Protocol, ReadsDecodeByKeyTypeAndScaler)
     EXPECT_EQ(last["clearbuffer"], 0);
 }
 
-TEST_F(Protocol, FailedReadsCarryTheReplysMessage)
+TEST_F(Protocol, FailedReadsCarryTheTranslatedTextOfTheirCode)
 {
     zuno_sim::ScriptRule refuse;
     refuse.funcname = "WriteAndReadData_Value_Key";
@@ -89,13 +89,21 @@ TEST_F(Protocol, FailedReadsCarryTheReplysMessage)
     sim.addRule(refuse);
     const dynamic_form::Result withMsg = await(dynamic_form::readData(printerId, "k", key(150, 102, 1), 1));
     EXPECT_FALSE(withMsg.success);
-    EXPECT_EQ(withMsg.message, "device busy");
+    EXPECT_EQ(withMsg.message, error_text::errorCode(-2)) << "as a refused write reads, not the service's text";
     EXPECT_EQ(withMsg.data, "");
 
     zuno_sim::ScriptRule silent = refuse;
     silent.msg = "";
     sim.clearRules();
     sim.addRule(silent);
+    EXPECT_EQ(await(dynamic_form::readData(printerId, "k", key(150, 102, 1), 1)).message, error_text::errorCode(-2));
+
+    // No reply at all: the default text.
+    zuno_sim::ScriptRule dropped;
+    dropped.funcname = "WriteAndReadData_Value_Key";
+    dropped.drop = true;
+    sim.clearRules();
+    sim.addRule(dropped);
     EXPECT_EQ(await(dynamic_form::readData(printerId, "k", key(150, 102, 1), 1)).message, "失败");
 
     sim.clearRules();

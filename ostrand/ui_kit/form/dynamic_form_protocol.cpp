@@ -112,19 +112,30 @@ QCoro::Task<Result> readData(QString printerId, QString key, FormItemConfig conf
     QString data;
     QString message;
     if (!reply || !reply->is_object() || reply->empty() || replyCode(*reply) != 0) {
-        message = reply ? replyText(*reply, "msg") : QString();
+        // A refusal reads in the operator's language, as a refused write does.
+        const std::optional<qint64> code = reply && reply->is_object() ? replyCode(*reply) : std::nullopt;
+        message = code ? error_text::errorCode(static_cast<int>(*code)) : QString();
     } else {
-        status = FormTaskStatus::success;
         const QString raw = replyText(*reply, "data");
-        if (isBuzzerKeyId(config.keyID))
-            data = raw;
-        else if (config.functionType == 1)
-            data = read_data::showKeyDecimalToHex(
-                config.keyID, read_data::readKeyData(config.keyType, raw, config.keyScalerType, config.keyScalerParam));
-        else
-            data = read_data::readValData(raw);
-        if (config.rangeType == 1 || config.rangeType == 2)
-            message = replyText(*reply, "msg");
+        try {
+            if (isBuzzerKeyId(config.keyID))
+                data = raw;
+            else if (config.functionType == 1)
+                data = read_data::showKeyDecimalToHex(config.keyID, read_data::readKeyData(config.keyType, raw,
+                                                                                           config.keyScalerType,
+                                                                                           config.keyScalerParam));
+            else
+                data = read_data::readValData(raw);
+            status = FormTaskStatus::success;
+            if (config.rangeType == 1 || config.rangeType == 2)
+                message = replyText(*reply, "msg");
+        } catch (const std::exception &error) {
+            // A reply that is no value of this parameter fails this item only.
+            LogUtils::d(QStringLiteral("readData reply error: ") + QString::fromUtf8(error.what()) +
+                        QStringLiteral(", keyID: ") + QString::number(config.keyID));
+            data.clear();
+            message = translate(QStringLiteral("replyUndecodable"));
+        }
     }
     Result result = finish(key, status, data, message);
     LogUtils::d(QStringLiteral("*** toolReadData ***   config ->") + config.toString() + QStringLiteral(" data -> ") +

@@ -29,14 +29,6 @@ double requireNumber(const Json &source, const char *member)
     return it->get<double>();
 }
 
-std::optional<qint64> roundedIfNumber(const Json &source, const char *member)
-{
-    const auto it = source.find(member);
-    if (it == source.end() || !it->is_number())
-        return std::nullopt;
-    return static_cast<qint64>(std::round(it->get<double>()));
-}
-
 } // namespace
 
 QCoro::Task<dynamic_form::Result> DynamicFormScreenState::makeFormItemTask(QString printerId, FormEntry entry,
@@ -63,12 +55,50 @@ void DynamicFormScreenState::updateLimits(const FormFieldPtr &f, std::optional<i
         f->unitDpi = *dpi;
         return;
     }
-    f->min = roundedIfNumber(f->source, "Min");
-    f->max = roundedIfNumber(f->source, "Max");
+    f->min = form_units::roundedMember(f->source, "Min");
+    f->max = form_units::roundedMember(f->source, "Max");
     f->tip = translate(QStringLiteral("dotsRangeTip"),
                        {{QStringLiteral("min"), f->min ? QString::number(*f->min) : QString()},
                         {QStringLiteral("max"), f->max ? QString::number(*f->max) : QString()}});
     f->unitDpi = 0;
+}
+
+// The value of one field read into formData and oldValues (the buzzer's into its switch and
+// children). Raises when the value cannot be taken; then nothing of the field is stored.
+void DynamicFormScreenState::storeRead(const FormFieldPtr &f, const dynamic_form::Result &result, std::optional<int> dpi)
+{
+    QString data = result.data;
+    if (form_units::convertsMillimetres(f->source) && !data.isEmpty()) {
+        if (dpi) {
+            const std::optional<qint64> dots = form_json::integerText(data);
+            if (!dots)
+                throw std::invalid_argument("the value read is not a whole number of dots");
+            data = QString::number(form_units::dotsToMillimetres(double(*dots), *dpi));
+        } else {
+            LogUtils::d(QStringLiteral("***readData***   readPrinterDPI<0"));
+        }
+    }
+    if (f->key != _buzzerKey) {
+        (*_formData)[f->key] = form_json::text(data);
+        _oldValues[f->key] = form_json::text(data);
+        return;
+    }
+    if (!result.success) {
+        // The children keep what they last held: they are written again with the switch.
+        (*_formData)[f->key] = form_json::text(QString());
+        _oldValues[f->key] = form_json::text(QString());
+        return;
+    }
+    const FormValue onOff = form_json::text(deal_buzzer::getBuzzerData(data, 0));
+    QList<FormValue> children;
+    for (int c = 0; c < _buzzerChildList.size(); ++c)
+        children.append(form_json::text(deal_buzzer::getBuzzerData(data, c + 1)));
+    (*_formData)[f->key] = onOff;
+    _oldValues[f->key] = onOff;
+    for (int c = 0; c < _buzzerChildList.size(); ++c) {
+        (*_formData)[_buzzerChildList.at(c)] = children.at(c);
+        _oldValues[_buzzerChildList.at(c)] = children.at(c);
+    }
 }
 
 QCoro::Task<void> DynamicFormScreenState::readData(bool oneField, QString key)
@@ -127,51 +157,40 @@ QCoro::Task<void> DynamicFormScreenState::readData(bool oneField, QString key)
             const FormFieldPtr f = _fields.at(i);
             LogUtils::d(QStringLiteral("************************** read  ") + f->label +
                         QStringLiteral(" start **************************"));
-            // (Arguments are named locals: g++ 12 destroys a braced temporary in an awaited
-            // call twice.)
-            const FormEntry entry{std::nullopt, f->key, f->source, 0};
-            const dynamic_form::Result result =
-                co_await makeFormItemTask(printerId, entry, dynamic_form::FormTaskType::read, i == 0 ? 1 : 0);
+            // A field that cannot be read or whose reply cannot be taken is listed with its
+            // label; the read goes on with the next field.
+            std::optional<dynamic_form::Result> result;
+            try {
+                // (Arguments are named locals: g++ 12 destroys a braced temporary in an awaited
+                // call twice.)
+                const FormEntry entry{std::nullopt, f->key, f->source, 0};
+                result = co_await makeFormItemTask(printerId, entry, dynamic_form::FormTaskType::read, i == 0 ? 1 : 0);
+            } catch (const form_json::FormConfigError &error) {
+                LogUtils::d(QStringLiteral("readData item error: ") + QString::fromUtf8(error.what()));
+                result = dynamic_form::Result{f->key, false, QString(), translate(QStringLiteral("itemConfigErrorRead"))};
+            }
             if (!self) {
                 ToastService::closeLoading();
                 co_return;
             }
-
-            QString data = result.data;
             const bool converts = form_units::convertsMillimetres(f->source);
-            if (converts && !data.isEmpty()) {
-                if (dpi) {
-                    const std::optional<qint64> dots = form_json::integerText(data);
-                    if (!dots)
-                        throw std::invalid_argument("the value read is not a whole number of dots");
-                    data = QString::number(form_units::dotsToMillimetres(double(*dots), *dpi));
-                } else {
-                    LogUtils::d(QStringLiteral("***readData***   readPrinterDPI<0"));
-                }
+            try {
+                storeRead(f, *result, dpi);
+                if (converts)
+                    updateLimits(f, dpi);
+            } catch (const std::exception &error) {
+                LogUtils::d(QStringLiteral("readData value error: ") + QString::fromUtf8(error.what()));
+                (*_formData)[f->key] = form_json::text(QString());
+                _oldValues[f->key] = form_json::text(QString());
+                result->success = false;
+                const bool range = dynamic_cast<const std::out_of_range *>(&error) != nullptr;
+                result->message = translate(range ? QStringLiteral("valueOutOfRange") : QStringLiteral("replyUndecodable"));
             }
-
-            if (f->key == _buzzerKey) {
-                const FormValue onOff = form_json::text(deal_buzzer::getBuzzerData(data, 0));
-                (*_formData)[f->key] = onOff;
-                _oldValues[f->key] = onOff;
-                for (int c = 0; c < _buzzerChildList.size(); ++c) {
-                    const FormValue child = form_json::text(deal_buzzer::getBuzzerData(data, c + 1));
-                    (*_formData)[_buzzerChildList.at(c)] = child;
-                    _oldValues[_buzzerChildList.at(c)] = child;
-                }
-            } else {
-                (*_formData)[f->key] = form_json::text(data);
-                _oldValues[f->key] = form_json::text(data);
-            }
-
-            if (converts) {
-                updateLimits(f, dpi);
-                if (!dpi && result.success)
-                    failures.append(InfoItem{f->label, translate(QStringLiteral("resolutionUnknownRead"))});
-            }
+            if (converts && !dpi && result->success)
+                failures.append(InfoItem{f->label, translate(QStringLiteral("resolutionUnknownRead"))});
             handleChange(f, false);
-            if (!result.success)
-                failures.append(InfoItem{f->label, result.message});
+            if (!result->success)
+                failures.append(InfoItem{f->label, result->message});
             LogUtils::d(QStringLiteral("************************** read ") + f->label +
                         QStringLiteral(" end **************************\n"));
         }
