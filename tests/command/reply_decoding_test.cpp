@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(Decoding, KeyReplyErrors,
                              {"scaler3_by_zero", 102, "01", 3, 0},
                              {"not_hex", 102, "zz", 0, 0},
                              {"too_long", 106, "01 02 03 04 05 06 07 08 09", 0, 0},
+                             // Scaled values beyond a 64-bit integer are refused, not wrapped.
+                             {"scaler4_overflow", 106, "ff ff ff 7f", 4, qint64(1) << 40},
+                             {"scaler1_overflow", 106, "ff ff ff 7f", 1, std::numeric_limits<qint64>::max()},
+                             {"scaler2_overflow", 106, "01", 2, std::numeric_limits<qint64>::min()},
                          }),
                          [](const auto &info) { return std::string(info.param.name); });
 

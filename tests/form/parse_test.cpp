@@ -4,9 +4,13 @@
 
 #include "core/request/http_api.h"
 
+#include "ui_kit/form/form_units.h"
+
 #include "form_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -263,6 +267,20 @@ TEST_F(Parse, AResolutionThatIsNotANumberStopsTheParseAtTheFirstConvertingItem)
     const FormFieldList fields =
         parse(Json::array({baseItem("plain", "Plain", 1), millimetreItem("len", "Length", 2, 154, 8, 832)}));
     EXPECT_EQ(keysOf(fields), QStringList{"plain"});
+}
+
+TEST_F(Parse, ALimitBeyondAnIntegerStopsTheParseAtItsItem)
+{
+    for (const char *dpi : {"203", ""}) {
+        HttpApi::connectedPrinterDpi = dpi;
+        Json huge = millimetreItem("huge", "Huge", 2, 154, 8, 832);
+        huge["Min"] = 1e300;
+        const FormFieldList fields = parse(Json::array({baseItem("plain", "Plain", 1), huge}));
+        EXPECT_EQ(keysOf(fields), QStringList{"plain"}) << "resolution \"" << dpi << "\"";
+    }
+    EXPECT_THROW(form_units::rounded(1e300), std::out_of_range);
+    EXPECT_THROW(form_units::rounded(std::nan("")), std::out_of_range);
+    EXPECT_EQ(form_units::rounded(-2.5), -3) << "halves away from zero";
 }
 
 TEST_F(Parse, TheLabelColumnFitsTheWidestLabelHiddenOnesToo)

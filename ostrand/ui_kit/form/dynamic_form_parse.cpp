@@ -28,14 +28,6 @@ double requireNumber(const Json &item, const char *member)
     return it->get<double>();
 }
 
-std::optional<qint64> roundedIfNumber(const Json &item, const char *member)
-{
-    const auto it = item.find(member);
-    if (it == item.end() || !it->is_number())
-        return std::nullopt;
-    return static_cast<qint64>(std::round(it->get<double>()));
-}
-
 // The connected printer's resolution as parsing reads it: none for "" and "0"; a text that is
 // not a whole number fails the parse.
 std::optional<int> parsingDpi()
@@ -112,8 +104,8 @@ FormFieldPtr parseFormItem(Json item, const QString &locale)
             field->unitDpi = *dpi;
         } else {
             // No resolution: the field stays in dots, so its limits are the dot limits.
-            dotMin = roundedIfNumber(item, "Min");
-            dotMax = roundedIfNumber(item, "Max");
+            dotMin = form_units::roundedMember(item, "Min");
+            dotMax = form_units::roundedMember(item, "Max");
         }
     }
 

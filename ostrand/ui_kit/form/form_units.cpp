@@ -3,6 +3,8 @@
 #include "ui_kit/form/form_json.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace form_units {
 
@@ -27,14 +29,32 @@ std::optional<int> knownDpi(const QString &text)
     return dpi;
 }
 
+qint64 rounded(double value)
+{
+    const double r = std::round(value);
+    // 2^63 is exactly representable; every double below it converts without overflow.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(r) || r >= limit || r < -limit)
+        throw std::out_of_range("the number " + std::to_string(value) + " is out of range");
+    return static_cast<qint64>(r);
+}
+
+std::optional<qint64> roundedMember(const nlohmann::ordered_json &item, const char *member)
+{
+    const auto it = item.find(member);
+    if (it == item.end() || !it->is_number())
+        return std::nullopt;
+    return rounded(it->get<double>());
+}
+
 qint64 dotsToMillimetres(double dots, int dpi)
 {
-    return static_cast<qint64>(std::round(dots / dpi * 25.4));
+    return rounded(dots / dpi * 25.4);
 }
 
 qint64 millimetresToDots(double millimetres, int dpi)
 {
-    return static_cast<qint64>(std::round(millimetres / 25.4 * dpi));
+    return rounded(millimetres / 25.4 * dpi);
 }
 
 } // namespace form_units

@@ -25,7 +25,15 @@ bool convertsMillimetres(const nlohmann::ordered_json &source);
 // whole number.
 std::optional<int> knownDpi(const QString &text);
 
+// The conversions; a result that is no 64-bit integer (a limit of 1e300 in a configuration)
+// raises std::out_of_range.
 qint64 dotsToMillimetres(double dots, int dpi);
 qint64 millimetresToDots(double millimetres, int dpi);
+
+// A number rounded to the nearest integer, halves away from zero. Raises std::out_of_range
+// when it is not finite or beyond a 64-bit integer.
+qint64 rounded(double value);
+// A number member of an item, rounded; none when absent or not a number. Raises as rounded().
+std::optional<qint64> roundedMember(const nlohmann::ordered_json &item, const char *member);
 
 } // namespace form_units
