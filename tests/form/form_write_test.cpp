@@ -182,7 +182,30 @@ TEST_F(FormWrite, AChangedBuzzerChildWritesTheWholeBuzzerKey)
     }
     EXPECT_EQ(old("times"), "7");
     EXPECT_EQ(ToastService::toasts().first(), translate("writeSuccess"));
-    waitForReopen();
+}
+
+TEST_F(FormWrite, SwitchingTheBuzzerOffAndOnKeepsItsHiddenChildren)
+{
+    form(buzzerItems());
+    connectAll({quick("a", 1)});
+    sim.setKey("a", 219, {0x01, 0x03, 0x05, 0x02});
+    await(state->readData());
+
+    set("buzzer", "0");
+    state->handleChange(state->field("buzzer"));
+    ASSERT_TRUE(state->field("volume")->hidden);
+    auto list = state->submit();
+    ASSERT_TRUE(list.has_value());
+    write(*list);
+    EXPECT_EQ(keyHex("a", 219), "00 03 05 02") << "switched off, the printer keeps volume, count and length";
+
+    set("buzzer", "1");
+    state->handleChange(state->field("buzzer"));
+    EXPECT_EQ((*data)["volume"], Json("3"));
+    list = state->submit();
+    ASSERT_TRUE(list.has_value());
+    write(*list);
+    EXPECT_EQ(keyHex("a", 219), "01 03 05 02");
 }
 
 TEST_F(FormWrite, ValuesThePrinterCannotTakeAreRefusedBeforeAnythingIsSent)
@@ -276,6 +299,25 @@ TEST_F(FormWrite, OnlyNamedValuesSendNoUnlock)
     write(*state->submit());
     EXPECT_EQ(valueText("a", "printer_name"), "Back office");
     EXPECT_EQ(sim.actions("a"), std::vector<std::string>{"save_param_zone"});
+}
+
+TEST_F(FormWrite, TheReopenMessageFollowsOnlyARestart)
+{
+    form(Json::array({speedItem()}));
+    connectAll({quick("a", 1)});
+    set("speed", "4");
+    ToastService::clearRecord();
+    write(*state->submit());
+    // Longer than the pause before the reopen, through the same timing seam.
+    await(timing::sleep(std::chrono::milliseconds(1500)));
+    EXPECT_FALSE(ToastService::toasts().contains(translate("ReconnectAfterRestarts")))
+        << "nothing restarted: " << ToastService::toasts().join(" | ").toStdString();
+
+    Json restarting = speedItem();
+    restarting["FollowUp"] = "save_param_zone;reset_printer";
+    form(Json::array({restarting}));
+    set("speed", "5");
+    write(*state->submit());
     waitForReopen();
 }
 
@@ -298,7 +340,7 @@ TEST_F(FormWrite, APrinterThatFailsAnItemIsListedAndTheValueIsNotRemembered)
     const auto groups = formtest::shownGroups();
     ASSERT_TRUE(groups.has_value());
     ASSERT_EQ(groups->size(), 1) << "only the printer with a failure is listed";
-    EXPECT_EQ(groups->first().title, "printer b");
+    EXPECT_EQ(groups->first().title, "printer b (SN-b)") << "named so that it can be told apart";
     ASSERT_EQ(groups->first().items.size(), 1);
     EXPECT_EQ(groups->first().items.first().label, "Density");
     EXPECT_EQ(groups->first().items.first().message, error_text::errorCode(zuno_sim::code::writeRefused));
@@ -309,7 +351,6 @@ TEST_F(FormWrite, APrinterThatFailsAnItemIsListedAndTheValueIsNotRemembered)
 
     EXPECT_EQ(old("speed"), "6");
     EXPECT_EQ(old("density"), "0") << "not written everywhere: still the value read";
-    waitForReopen();
     const auto again = state->submit();
     ASSERT_TRUE(again.has_value()) << "pressing setting again retries the failed field";
     EXPECT_EQ(keysOf(*again), QStringList{"density"});
@@ -348,7 +389,6 @@ TEST_F(FormWrite, AtMostFivePrintersAreWrittenAtOnce)
     EXPECT_EQ(results.size(), 7);
     for (int i = 1; i <= 7; ++i)
         EXPECT_EQ(keyHex("p" + std::to_string(i), 150), "08") << i;
-    waitForReopen();
 }
 
 TEST_F(FormWrite, AMillimetreValueIsNeverWrittenToAPrinterOfUnknownResolution)
@@ -367,10 +407,9 @@ TEST_F(FormWrite, AMillimetreValueIsNeverWrittenToAPrinterOfUnknownResolution)
     const auto groups = formtest::shownGroups();
     ASSERT_TRUE(groups.has_value());
     ASSERT_EQ(groups->size(), 1);
-    EXPECT_EQ(groups->first().title, "printer b");
+    EXPECT_EQ(groups->first().title, "printer b (SN-b)");
     EXPECT_EQ(groups->first().items.first().message, translate("resolutionUnknownWrite"));
     EXPECT_NE(old("length"), "10");
-    waitForReopen();
 }
 
 TEST_F(FormWrite, AValueReadInDotsIsWrittenInDots)
@@ -383,7 +422,6 @@ TEST_F(FormWrite, AValueReadInDotsIsWrittenInDots)
     write(*state->submit());
     for (const char *id : {"a", "b"})
         EXPECT_EQ(keyHex(id, 154), "90 01") << id << ": 400 dots, not 400 mm";
-    waitForReopen();
 }
 
 TEST_F(FormWrite, AWriteWhoseDeviceRowIsGoneReportsWriteFailAndDoesNotReopen)
@@ -426,7 +464,6 @@ TEST_F(FormWrite, PasswordsWrittenNeverReachTheLog)
     EXPECT_FALSE(log.contains("Pin-8642"));
     EXPECT_FALSE(log.contains("50 69 6e 2d 38 36 34 32")) << "nor as the bytes of the command";
     EXPECT_FALSE(log.contains("57 72 31 74 65"));
-    waitForReopen();
 }
 
 // ---- row buttons --------------------------------------------------------------------------
@@ -446,7 +483,6 @@ TEST_F(FormWrite, ARowWriteHonoursAllowAll)
     set("many", "6");
     await(state->writeRow("many"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return keyHex("b", 151) == "06" && keyHex("a", 151) == "06"; }));
-    waitForReopen();
 }
 
 TEST_F(FormWrite, ARowWriteChecksItsValueFirst)

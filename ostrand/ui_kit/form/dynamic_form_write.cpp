@@ -72,6 +72,15 @@ QCoro::Task<FormPrinterTaskResult> DynamicFormScreenState::makeSinglePrinterTask
     const FormDataPtr formData = _formData;
     FormEntryList entries = params.entries;
     FormPrinterTaskResult result{params.id, {}};
+    // A child hidden by the switch shows no value, but the printer keeps one: it is written
+    // with what it last held, so that switching the buzzer off and on again keeps it.
+    FormData lastOfHidden;
+    for (const QString &child : children) {
+        const FormFieldPtr f = field(child);
+        const auto old = _oldValues.constFind(child);
+        if (f && f->hidden && old != _oldValues.constEnd())
+            lastOfHidden.insert(child, *old);
+    }
 
     const QString printerId = HttpApi::printerIdMap.value(params.id);
     const QString dpiText = co_await system_menu::readDpiByConfig(printerId);
@@ -100,7 +109,12 @@ QCoro::Task<FormPrinterTaskResult> DynamicFormScreenState::makeSinglePrinterTask
             refused.insert(i);
             continue;
         }
-        entry.value = form_json::text(QString::number(form_units::millimetresToDots(double(*millimetres), *dpi)));
+        try {
+            entry.value = form_json::text(QString::number(form_units::millimetresToDots(double(*millimetres), *dpi)));
+        } catch (const std::out_of_range &) {
+            result.failures.append(failed(entry.key, translate(QStringLiteral("valueOutOfRange"))));
+            refused.insert(i);
+        }
     }
 
     bool anyKey = false;
@@ -119,8 +133,12 @@ QCoro::Task<FormPrinterTaskResult> DynamicFormScreenState::makeSinglePrinterTask
             continue;
         const bool secret = form_json::intIfPresent(entry.source, "InputType") == 6;
         try {
-            if (deal_buzzer::isBuzzerItem(entry.source))
-                entry.value = form_json::text(deal_buzzer::saveBuzzer(children, entries, *formData));
+            if (deal_buzzer::isBuzzerItem(entry.source)) {
+                FormData values = *formData;
+                for (auto it = lastOfHidden.cbegin(); it != lastOfHidden.cend(); ++it)
+                    values.insert(it.key(), it.value());
+                entry.value = form_json::text(deal_buzzer::saveBuzzer(children, entries, values));
+            }
             const QString followUp = form_json::requireString(entry.source, "FollowUp");
             if (!followUp.isEmpty())
                 followUps.append(followUp.split(QLatin1Char(';')));
@@ -149,6 +167,7 @@ QCoro::Task<FormPrinterTaskResult> DynamicFormScreenState::makeSinglePrinterTask
         try {
             const QString command = custom_instruction::doCommand(name);
             co_await promise::getWriteData(printerId, command);
+            result.restartSent = result.restartSent || name == QLatin1String("reset_printer");
         } catch (const std::exception &error) {
             LogUtils::d(QString::fromLatin1(taskTag) + QStringLiteral("follow-up ") + name + QStringLiteral(": ") +
                         QString::fromUtf8(error.what()));
@@ -211,7 +230,8 @@ QCoro::Task<QList<FormPrinterTaskResult>> DynamicFormScreenState::writeData(Form
         for (const FormPrinterTaskResult &r : results) {
             if (r.failures.isEmpty())
                 continue;
-            InfoGroupItem group{device_list::getPrinterInfoById(r.id)->deviceRecord.name, {}};
+            device_list::getPrinterInfoById(r.id); // a device gone from the list breaks the write off
+            InfoGroupItem group{device_list::deviceLabel(r.id), {}};
             for (const Result &failure : r.failures) {
                 const FormFieldPtr f = field(failure.key);
                 group.items.append(InfoItem{f ? f->label : failure.key, failure.message});
@@ -223,7 +243,12 @@ QCoro::Task<QList<FormPrinterTaskResult>> DynamicFormScreenState::writeData(Form
         else
             alert_dialog::showCustomDialog(_context, new InfoGroup(groups));
         ToastService::closeLoading();
-        spawn(reconnectLater());
+        // Only a printer told to restart has to be found again.
+        bool restarted = false;
+        for (const FormPrinterTaskResult &r : results)
+            restarted = restarted || r.restartSent;
+        if (restarted)
+            spawn(reconnectLater());
     } catch (...) {
         const QString error = error_hooks::describeCurrentException();
         ToastService::closeLoading();
