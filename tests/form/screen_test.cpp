@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -147,6 +148,27 @@ TEST_F(Screen, TheWifiNameButtonFillsTheFieldWithTheRepairedName)
     ASSERT_TRUE(testsupport::waitUntil([&] { return wifi->asks > asked && !ToastService::toasts().isEmpty(); }));
     EXPECT_EQ(ToastService::toasts().last(), translate("wifiNameUnavailable"));
     EXPECT_EQ((*data)["ssid"], Json("Kept")) << "no name found: the field keeps its value";
+    EXPECT_TRUE(wifi->busyShownWhenAsked) << "the look-up shows that it runs";
+    EXPECT_FALSE(ToastService::loadingShown());
+
+    // No tool to ask on this computer: told at once, nothing is asked.
+    wifi->tool = false;
+    const int before = wifi->asks;
+    ToastService::clearRecord();
+    QTest::mouseClick(form.row("ssid")->scanButton(), Qt::LeftButton);
+    EXPECT_EQ(ToastService::toasts(), QStringList{translate("wifiToolMissing")});
+    EXPECT_EQ(wifi->asks, before);
+    EXPECT_FALSE(ToastService::loadingShown());
+}
+
+TEST(WifiNameTools, WithNeitherProgramOnThePathThereIsNoTool)
+{
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toLocal8Bit());
+    const bool available = LinuxWifiNameProvider().toolAvailable();
+    qputenv("PATH", path);
+    EXPECT_FALSE(available);
 }
 
 TEST_F(Screen, ChoosingInTheSelectAppliesTheBindings)

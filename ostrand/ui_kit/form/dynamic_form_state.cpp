@@ -16,7 +16,13 @@
 using form_json::Json;
 using form_json::valueText;
 
-const QString DynamicFormScreenState::wifiSwitchLabel = QStringLiteral("WiFi开关");
+const QString DynamicFormScreenState::wifiSwitchName = QStringLiteral("WiFi开关");
+
+// The switch is known by its parameter name, whatever its label reads in the language shown.
+bool DynamicFormScreenState::isWifiSwitch(const FormFieldPtr &f)
+{
+    return f->paramName == wifiSwitchName.toUpper();
+}
 
 DynamicFormScreenState::DynamicFormScreenState(FormFieldList fields, FormDataPtr formData, ChangeCallback onChange,
                                                QObject *parent)
@@ -53,11 +59,11 @@ FormFieldList DynamicFormScreenState::shownFields() const
 {
     bool wifiOff = false;
     for (const FormFieldPtr &f : _fields)
-        if (f->label == wifiSwitchLabel && valueText(valueOf(f->key)) == QLatin1String("0"))
+        if (isWifiSwitch(f) && valueText(valueOf(f->key)) == QLatin1String("0"))
             wifiOff = true;
     FormFieldList shown;
     for (const FormFieldPtr &f : _fields)
-        if (!f->hidden && (!wifiOff || f->label == wifiSwitchLabel))
+        if (!f->hidden && (!wifiOff || isWifiSwitch(f)))
             shown.append(f);
     return shown;
 }
@@ -186,7 +192,7 @@ std::optional<FormEntryList> DynamicFormScreenState::submit()
 
     bool wifiOff = false;
     for (const FormFieldPtr &f : candidates)
-        if (f->label == wifiSwitchLabel && valueOf(f->key) == form_json::text(QStringLiteral("0")))
+        if (isWifiSwitch(f) && valueOf(f->key) == form_json::text(QStringLiteral("0")))
             wifiOff = true;
 
     if (!wifiOff) {
@@ -211,7 +217,7 @@ std::optional<FormEntryList> DynamicFormScreenState::submit()
     FormEntryList entries;
     std::optional<FormEntry> buzzerEntry;
     for (const FormFieldPtr &f : candidates) {
-        if (wifiOff && f->label != wifiSwitchLabel)
+        if (wifiOff && !isWifiSwitch(f))
             continue;
         const std::optional<FormValue> now = valueOf(f->key);
         const auto oldIt = _oldValues.find(f->key);
@@ -345,7 +351,15 @@ QCoro::Task<void> DynamicFormScreenState::writeRow(QString key)
 QCoro::Task<void> DynamicFormScreenState::scanWifi(QString key)
 {
     QPointer<DynamicFormScreenState> self(this);
-    const std::optional<QString> raw = co_await WifiNameProvider::instance()->currentNetworkName();
+    const std::shared_ptr<WifiNameProvider> provider = WifiNameProvider::instance();
+    if (!provider->toolAvailable()) {
+        ToastService::showToast(translate(QStringLiteral("wifiToolMissing")));
+        co_return;
+    }
+    // The look-up can take a few seconds: the operator sees that it runs.
+    ToastService::showLoading(translate(QStringLiteral("wifiScanning")));
+    const std::optional<QString> raw = co_await provider->currentNetworkName();
+    ToastService::closeLoading();
     LogUtils::d(QStringLiteral("raw wifiName is:") + raw.value_or(QStringLiteral("null")));
     const std::optional<QString> fixed = wifi_name::fixWifiNameEncoding(raw);
     if (!self)

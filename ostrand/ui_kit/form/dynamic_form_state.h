@@ -31,6 +31,7 @@ struct FormPrinterTaskParams {
 struct FormPrinterTaskResult {
     qint64 id = 0;
     QList<dynamic_form::Result> failures;
+    bool restartSent = false; // "reset_printer" was sent to the printer
 };
 
 class DynamicFormScreenState : public QObject {
@@ -40,8 +41,9 @@ public:
     // after a read.
     using ChangeCallback = std::function<void(const FormFieldPtr &, const FormValue &)>;
 
-    // The label of the Wi-Fi switch field.
-    static const QString wifiSwitchLabel;
+    // The parameter name of the Wi-Fi switch field ("0" shows that field alone).
+    static const QString wifiSwitchName;
+    static bool isWifiSwitch(const FormFieldPtr &field);
 
     // The buzzer key and children are taken from these fields, once.
     DynamicFormScreenState(FormFieldList fields, FormDataPtr formData, ChangeCallback onChange = {},
@@ -110,6 +112,7 @@ signals:
 private:
     void applyBindings(const FormFieldPtr &field, bool isResetValue);
     void updateLimits(const FormFieldPtr &field, std::optional<int> dpi);
+    void storeRead(const FormFieldPtr &field, const dynamic_form::Result &result, std::optional<int> dpi);
     void recordAccepted(const FormEntryList &list, const QList<FormPrinterTaskResult> &results);
     std::optional<QString> refusalOf(const FormFieldPtr &field, const std::optional<FormValue> &value) const;
     std::optional<FormValue> valueOf(const QString &key) const;

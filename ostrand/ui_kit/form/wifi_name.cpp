@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroProcess>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <mutex>
@@ -18,14 +19,17 @@ std::shared_ptr<WifiNameProvider> installedProvider;
 // did not finish in time or failed.
 QCoro::Task<std::optional<QByteArray>> outputOf(QString program, QStringList arguments)
 {
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        co_return std::nullopt;
     QProcess process;
-    process.setProgram(program);
+    process.setProgram(path);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    const bool started = co_await qCoro(process).start();
+    const bool started = co_await qCoro(process).start(QIODevice::ReadWrite, timing::scaled(std::chrono::milliseconds(2000)));
     if (!started)
         co_return std::nullopt;
-    const bool finished = co_await qCoro(process).waitForFinished(timing::scaled(std::chrono::milliseconds(5000)));
+    const bool finished = co_await qCoro(process).waitForFinished(timing::scaled(std::chrono::milliseconds(3000)));
     if (!finished) {
         process.kill();
         process.waitForFinished(100);
@@ -68,6 +72,12 @@ std::optional<QString> LinuxWifiNameProvider::parseNmcliLine(const QString &outp
             return ssid;
     }
     return std::nullopt;
+}
+
+bool LinuxWifiNameProvider::toolAvailable() const
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("iwgetid")).isEmpty()
+           || !QStandardPaths::findExecutable(QStringLiteral("nmcli")).isEmpty();
 }
 
 QCoro::Task<std::optional<QString>> LinuxWifiNameProvider::currentNetworkName()

@@ -12,6 +12,8 @@ public:
     virtual ~WifiNameProvider() = default;
     // The current network name, none when not connected or it cannot be found. Never raises.
     virtual QCoro::Task<std::optional<QString>> currentNetworkName() = 0;
+    // Whether this computer has a way to find the name at all (false: asking is pointless).
+    virtual bool toolAvailable() const { return true; }
 
     // The provider in use (the Linux one unless another was installed).
     static std::shared_ptr<WifiNameProvider> instance();
@@ -20,10 +22,13 @@ public:
 };
 
 // Linux: "iwgetid -r", else the active entry of "nmcli -t -f ACTIVE,SSID device wifi", each
-// run without a shell and awaited without blocking the event loop.
+// run without a shell and awaited without blocking the event loop; a program that is not
+// installed is not started, and each run is given a few seconds at most.
 class LinuxWifiNameProvider final : public WifiNameProvider {
 public:
     QCoro::Task<std::optional<QString>> currentNetworkName() override;
+    // Either program is on the search path.
+    bool toolAvailable() const override;
 
     // The SSID of the active line of nmcli's terse output ("yes:Office\:2"), or none.
     static std::optional<QString> parseNmcliLine(const QString &output);
