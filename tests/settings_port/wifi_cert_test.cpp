@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/tool/error_code.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,7 +154,7 @@ TEST_F(WifiCertTest, AFailedSplitSendsNothingAndLeavesNoFiles)
     EXPECT_FALSE(p.state().busy);
 }
 
-TEST_F(WifiCertTest, AFileWithoutCaSendsKeyAndCertificateAndAnEmptyRootCa)
+TEST_F(WifiCertTest, AFileWithoutCaSendsKeyAndCertificateAndReportsTheMissingRootCaPerPrinter)
 {
     auto &p = open(1);
     p.setPath(PathField::certificate, pkcs12Files().file("noca.p12"));
@@ -166,13 +168,20 @@ TEST_F(WifiCertTest, AFileWithoutCaSendsKeyAndCertificateAndAnEmptyRootCa)
         EXPECT_NE(stored(simId, "wifi_client_key"), "none") << simId;
         EXPECT_EQ(stored(simId, "wifi_root_ca"), "none") << simId;
     }
-    // The third transfer of each printer carries no bytes.
+    // An empty block is not sent; each printer is told that it got no root CA.
     const auto sends = sim.requests("WriteAndReadDataExist");
-    ASSERT_EQ(sends.size(), 6u);
-    int empty = 0;
+    ASSERT_EQ(sends.size(), 4u);
     for (const auto &r : sends)
-        empty += r.json()["params"]["data"] == "";
-    EXPECT_EQ(empty, 2);
+        EXPECT_NE(r.json()["params"]["data"], "");
+    const auto groups = formtest::shownGroups();
+    ASSERT_TRUE(groups.has_value());
+    ASSERT_EQ(groups->size(), 2);
+    for (const auto &group : *groups) {
+        ASSERT_EQ(group.items.size(), 1) << group.title.toStdString();
+        EXPECT_EQ(group.items.first().label, tr("rootCA"));
+        EXPECT_EQ(group.items.first().message, tr("certificateBlockMissing"));
+    }
+    EXPECT_FALSE(ToastService::toasts().contains(tr("writeSuccess")));
     EXPECT_TRUE(splitFilesGone());
     EXPECT_FALSE(ToastService::loadingShown());
 }
@@ -233,10 +242,26 @@ TEST_F(WifiCertTest, ServerSetupWritesTheSettingsOfItsMode)
         EXPECT_EQ(keyHex(simId, 125), padded("pa55")) << simId;
         EXPECT_EQ(keyHex(simId, 161), "none") << simId;
         EXPECT_EQ(keyHex(simId, 159), "none") << simId;
-        EXPECT_EQ(sim.actions(simId), std::vector<std::string>{"save_param_zone"}) << simId;
+        EXPECT_EQ(sim.actions(simId), (std::vector<std::string>{"unlock_para", "save_param_zone"}))
+            << simId << ": the parameter area is unlocked before the key writes";
     }
     EXPECT_EQ(ToastService::toasts(), QStringList{tr("writeSuccess")});
     EXPECT_FALSE(logText().contains(QStringLiteral("pa55")));
+
+    // A setting longer than its key is refused, per printer, and not sent.
+    ToastService::clearRecord();
+    auto &tooLong = open(2);
+    tooLong.setUsername(QString(33, QLatin1Char('u')));
+    tooLong.setPassword(QStringLiteral("pw"));
+    testsupport::await(tooLong.onServerSetup());
+    EXPECT_EQ(keyHex("a", 160), padded(" alice ")) << "the old user name stays";
+    const auto refused = formtest::shownGroups();
+    ASSERT_TRUE(refused.has_value());
+    ASSERT_EQ(refused->size(), 2);
+    EXPECT_EQ(refused->first().items.first().label, tr("username"));
+    EXPECT_EQ(refused->first().items.first().message,
+              translate("serverSettingTooLong", {{"max", "32"}}));
+    formtest::closeDialogs();
 
     // EAP-TLS with the item: the domain and the encryption type 1.
     ToastService::clearRecord();
@@ -266,12 +291,12 @@ TEST_F(WifiCertTest, FailedItemsAreListedPerPrinterAndTheSaveIsStillSent)
     const auto groups = formtest::shownGroups();
     ASSERT_TRUE(groups.has_value());
     ASSERT_EQ(groups->size(), 1);
-    EXPECT_EQ(groups->first().title, "printer b");
+    EXPECT_EQ(groups->first().title, "printer b (SN-b)") << "named so that it can be told apart";
     ASSERT_EQ(groups->first().items.size(), 2);
     EXPECT_EQ(groups->first().items.at(0).label, tr("username"));
     EXPECT_EQ(groups->first().items.at(1).label, tr("pwd"));
-    EXPECT_EQ(groups->first().items.at(1).message, "busy device");
-    EXPECT_EQ(sim.actions("b"), std::vector<std::string>{"save_param_zone"});
+    EXPECT_EQ(groups->first().items.at(1).message, error_text::errorCode(1004)) << "translated, not the service's text";
+    EXPECT_EQ(sim.actions("b"), (std::vector<std::string>{"unlock_para", "save_param_zone"}));
     EXPECT_TRUE(ToastService::toasts().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "core/request/http_api.h"
 #include "core/request/promise.h"
 #include "core/tool/command/custom_instruction.h"
+#include "core/tool/error_code.h"
 #include "core/tool/files/certificate.h"
 #include "core/tool/localization.h"
 #include "ui_kit/form/dynamic_form.h"
@@ -21,8 +22,12 @@ bool succeeded(const promise::Reply &reply)
     return reply && reply->contains("code") && (*reply)["code"].is_number_integer() && (*reply)["code"] == 0;
 }
 
+// A refusal in the operator's language: the text of the reply's code, as the form's writes
+// show it; the service's message only when the reply carries no code.
 QString messageOf(const promise::Reply &reply)
 {
+    if (reply && reply->contains("code") && (*reply)["code"].is_number_integer())
+        return error_text::errorCode((*reply)["code"].get<int>());
     if (reply && reply->contains("msg") && (*reply)["msg"].is_string())
         return QString::fromStdString((*reply)["msg"].get<std::string>());
     return QString();
@@ -60,6 +65,10 @@ dynamic_form::FormItemConfig secretTypeConfig(const Json &source)
 // One certificate transfer; a failure as a row labelled by labelKey.
 QCoro::Task<std::optional<InfoItem>> transfer(QString printerId, QString commandName, QString pem, QString labelKey)
 {
+    if (pem.isEmpty()) {
+        // Nothing to install: an empty block is not sent.
+        co_return InfoItem{translate(labelKey), translate(QStringLiteral("certificateBlockMissing"))};
+    }
     std::optional<Json> reply;
     QString error;
     try {
@@ -121,6 +130,12 @@ QCoro::Task<TaskResult> singlePrinterWriteServerSetupTask(TaskParams params, int
 {
     TaskResult result{params.id, {}};
     const QString printerId = printerIdOf(params.id);
+    if (printerId.isEmpty()) {
+        result.rows.append(InfoItem{translate(QStringLiteral("serverSetup")), translate(QStringLiteral("noPrinterId"))});
+        co_return result;
+    }
+    // The settings are key parameters: the parameter area is unlocked first, as for a form write.
+    co_await promise::getWriteData(printerId, custom_instruction::doCommand(QStringLiteral("unlock_para")));
 
     struct Setting {
         const char *dataKey;
@@ -134,9 +149,15 @@ QCoro::Task<TaskResult> singlePrinterWriteServerSetupTask(TaskParams params, int
         const QString value = params.data.value(QString::fromLatin1(setting.dataKey)).toString();
         if (value.trimmed().isEmpty())
             continue;
+        if (value.toUtf8().size() > serverSettingLength) {
+            result.rows.append(InfoItem{translate(QString::fromLatin1(setting.labelKey)),
+                                        translate(QStringLiteral("serverSettingTooLong"),
+                                                  {{QStringLiteral("max"), QString::number(serverSettingLength)}})});
+            continue;
+        }
         QString command;
         try {
-            command = custom_instruction::setKey(setting.keyId, 32, custom_instruction::KeyText, 0, 0, value);
+            command = custom_instruction::setKey(setting.keyId, serverSettingLength, custom_instruction::KeyText, 0, 0, value);
         } catch (const custom_instruction::CommandError &e) {
             result.rows.append(InfoItem{translate(QString::fromLatin1(setting.labelKey)), QString::fromUtf8(e.what())});
             continue;

@@ -33,6 +33,8 @@ inline constexpr const char *rootCaCommand = "wifi_root_ca";
 inline constexpr int usernameKeyId = 160;
 inline constexpr int passwordKeyId = 125;
 inline constexpr int domainKeyId = 161;
+// Each server setting is a text key of this many bytes (UTF-8, padded with zero bytes).
+inline constexpr int serverSettingLength = 32;
 
 // The label key of a command name: "clientKey", "clientCert", "rootCA"; another name unchanged.
 QString pemCmdLabel(const QString &commandName);
