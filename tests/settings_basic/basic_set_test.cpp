@@ -193,6 +193,29 @@ TEST_F(BasicSetTest, TheAutomaticReadNeedsThePreferenceOnePrinterAndRunsOncePerB
     EXPECT_FALSE(ToastService::loadingShown());
 }
 
+TEST_F(BasicSetTest, AWriteWhoseBatchDropsToOnePrinterGoesOnToThatPrinter)
+{
+    connectDevices({"a", "b", "c", "d"});
+    build();
+    // As the settings navigation does: a changed batch size is announced to the pages.
+    QObject context;
+    HttpApi::connectPrinterCount.listen(&context, [](const int &n) { HttpApi::batchIdsListChanged.add(n); });
+    for (const char *gone : {"b", "c", "d"})
+        sim.setPresent(gone, false);
+    QPointer<BasicSet> first(page(0));
+    (*first->state()->formData)[QStringLiteral("p0.speed")] = "6";
+    ToastService::clearRecord();
+    ASSERT_TRUE(first->pressButton(QStringLiteral("setting")));
+    ASSERT_TRUE(waitUntil([&] { return sim.key("a", 150) == zuno_sim::Bytes{6}; }))
+        << "the printer still there gets the write";
+    ASSERT_TRUE(waitUntil([] { return !ToastService::loadingShown(); }));
+    EXPECT_TRUE(waitUntil([] { return ToastService::toasts().contains(translate(QStringLiteral("writeSuccess"))); }))
+        << ToastService::toasts().join(" | ").toStdString();
+    // The pages are made anew for the batch of one once the write has ended.
+    EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
+    EXPECT_EQ(HttpApi::batchIdsList, QList<qint64>{1});
+}
+
 TEST_F(BasicSetTest, PagesFollowTheBatchSize)
 {
     connectDevices({"a", "b"});

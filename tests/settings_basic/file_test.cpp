@@ -53,7 +53,7 @@ TEST_F(FileTest, ExportWritesTheModelsOfTheBatchAndThePageValuesInFileOrder)
     build();
     setValues({{QStringLiteral("p0.speed"), "5"}, {QStringLiteral("p0.density"), "2"}});
 
-    // The extension is added whether or not the path has it already.
+    // The extension is added only where the path lacks it.
     for (const char *name : {"settings", "again.json"}) {
         dialogs->answerSave(programDir.file(QString::fromLatin1(name)));
         press("storage");
@@ -62,7 +62,7 @@ TEST_F(FileTest, ExportWritesTheModelsOfTheBatchAndThePageValuesInFileOrder)
     const QString expected =
         QStringLiteral(R"({"support":["QL-203","QL-203","QL-300"],"config":{"p0.density":"2","p0.speed":"5"}})");
     EXPECT_EQ(saved(QStringLiteral("settings.json")), expected) << "device-list order, one entry per printer";
-    EXPECT_EQ(saved(QStringLiteral("again.json.json")), expected);
+    EXPECT_EQ(saved(QStringLiteral("again.json")), expected);
 
     // Cancelled: nothing written. An unwritable place is reported.
     press("storage");
@@ -121,11 +121,13 @@ TEST_F(FileTest, AFileWithFewerKeysIntoAnEmptyBatchChangesOnlyThoseKeys)
 {
     build();
     setValues({{QStringLiteral("p0.speed"), "5"}, {QStringLiteral("p0.density"), "2"}});
-    programDir.write(QStringLiteral("in.json"), R"({"support":["QL-999"],"config":{"p0.density":"8"}})");
+    programDir.write(QStringLiteral("in.json"), R"({"support":["QL-999"],"config":{"p0.density":8,"p0.on":true}})");
     dialogs->answerOpen({programDir.file(QStringLiteral("in.json"))});
     press("load");
     EXPECT_TRUE(ToastService::toasts().isEmpty());
-    EXPECT_EQ(values(), (FormData{{QStringLiteral("p0.speed"), "5"}, {QStringLiteral("p0.density"), "8"}}));
+    EXPECT_EQ(values(), (FormData{{QStringLiteral("p0.speed"), "5"}, {QStringLiteral("p0.density"), "8"},
+                                  {QStringLiteral("p0.on"), "1"}}))
+        << "numbers and truth values are taken as the texts the form holds";
 }
 
 TEST_F(FileTest, RefusedFilesLeaveThePageAsItWasWithAClearMessage)
@@ -150,6 +152,10 @@ TEST_F(FileTest, RefusedFilesLeaveThePageAsItWasWithAClearMessage)
          translate(QStringLiteral("noSupportMachine")) + QStringLiteral("QL-300")},
         {"config not an object", R"({"support":["QL-300","QL-203"],"config":["p0.speed"]})", formatError},
         {"config missing", R"({"support":["QL-300","QL-203"]})", formatError},
+        {"a value that is a list", R"({"support":["QL-300","QL-203"],"config":{"p0.speed":[1]}})",
+         translate(QStringLiteral("importValueRefused"), {{QStringLiteral("key"), QStringLiteral("p0.speed")}})},
+        {"a value that is null", R"({"support":["QL-300","QL-203"],"config":{"p0.density":"3","p0.speed":null}})",
+         translate(QStringLiteral("importValueRefused"), {{QStringLiteral("key"), QStringLiteral("p0.speed")}})},
     };
     for (const Case &c : cases) {
         setValues(before);

@@ -19,6 +19,7 @@
 #include "ui_kit/panel.h"
 
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -186,6 +187,15 @@ QCoro::Task<void> BasicSetState::writeChanges()
     const std::optional<FormEntryList> list = form->state()->submit();
     if (!list)
         co_return;
+    QPointer<BasicSetState> self(this);
+    _writing = true;
+    // Ends the write on every way out; the page may be gone by then.
+    const auto ended = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->_writing = false;
+        emit self->writeEnded();
+    });
     ToastService::showLoading(translate(QStringLiteral("writing")));
     co_await reconnect::reconnect();
     if (HttpApi::batchIdsList.isEmpty() || !form) {

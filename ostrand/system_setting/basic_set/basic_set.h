@@ -75,6 +75,8 @@ public:
 
     // The actions of the bar.
     QCoro::Task<void> writeChanges();
+    // A write of the page runs (from "setting" until its results are shown).
+    bool writing() const { return _writing; }
     QCoro::Task<void> readAll();
     // "storage": saves the page's values to a file (basic_set_file.h).
     QCoro::Task<void> exportFile();
@@ -93,11 +95,14 @@ signals:
     // The page is to be drawn again (and the button bar alone, for buttonBarChanged).
     void changed();
     void buttonBarChanged();
+    // A write of the page ended.
+    void writeEnded();
 
 private:
     void resetPage();
 
     int _basicIndex;
+    bool _writing = false;
     QPointer<BasicSet> _page;
     QTimer *_highlightTimer;
     StreamSubscription _listener;

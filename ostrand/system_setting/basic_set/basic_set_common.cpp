@@ -82,7 +82,19 @@ void BasicSetCommonState::initBasicPages()
         _pageStack->insertWidget(int(basicSetPages.size()), page);
         pageKeys.insert(n, page);
         basicSetPages.append(page);
+        connect(page->state(), &BasicSetState::writeEnded, this, [this] {
+            if (_rebuildAfterWrite && !writeRunning())
+                onBatchListChanged(1);
+        });
     }
+}
+
+bool BasicSetCommonState::writeRunning() const
+{
+    for (const QPointer<BasicSet> &page : basicSetPages)
+        if (page && page->state()->writing())
+            return true;
+    return false;
 }
 
 std::vector<int> BasicSetCommonState::pageNumbersOfPages() const
@@ -131,6 +143,11 @@ void BasicSetCommonState::onBatchListChanged(int n)
         if (page)
             page->state()->_hasAutoRead = false;
     if (n == 1) {
+        // A write that reconnected its batch down to one printer goes on to that printer:
+        // its page is replaced once the write has ended.
+        _rebuildAfterWrite = writeRunning();
+        if (_rebuildAfterWrite)
+            return;
         initBasicPages();
         basicShowIndex = 0;
         emit changed();

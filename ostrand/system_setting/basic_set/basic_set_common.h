@@ -86,6 +86,9 @@ signals:
     void changed();
 
 private:
+    // Whether a page is writing (the pages are then not replaced until it ends).
+    bool writeRunning() const;
+    bool _rebuildAfterWrite = false;
     QStackedWidget *_pageStack;
     QString _pendingQuery;
     StreamSubscription _batchListener;

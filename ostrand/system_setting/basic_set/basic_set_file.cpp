@@ -84,9 +84,22 @@ std::variant<FormData, Refusal> decode(const QByteArray &text, const QStringList
         logJsonError(QStringLiteral("\"config\" is not an object"));
         return formatError();
     }
+    // The form holds texts: numbers and truth values become the text the form would hold,
+    // anything else (a list, an object, null) is refused and nothing is taken.
     FormData values;
-    for (auto it = config->begin(); it != config->end(); ++it)
-        values.insert(QString::fromStdString(it.key()), it.value());
+    for (auto it = config->begin(); it != config->end(); ++it) {
+        const Json &v = it.value();
+        QString text;
+        if (v.is_string())
+            text = QString::fromStdString(v.get<std::string>());
+        else if (v.is_boolean())
+            text = v.get<bool>() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (v.is_number())
+            text = QString::fromStdString(v.dump());
+        else
+            return Refusal{translate(QStringLiteral("importValueRefused"), {{QStringLiteral("key"), QString::fromStdString(it.key())}})};
+        values.insert(QString::fromStdString(it.key()), Json(text.toStdString()));
+    }
     return values;
 }
 
@@ -97,7 +110,8 @@ QCoro::Task<bool> exportValues(FormData values, FormFieldList fields)
         LogUtils::d(QStringLiteral("selectedDirectory == null"));
         co_return false;
     }
-    const QString path = *chosen + QStringLiteral(".json");
+    const QString path = chosen->endsWith(QStringLiteral(".json"), Qt::CaseInsensitive) ? *chosen
+                                                                                         : *chosen + QStringLiteral(".json");
     const QStringList models = batchModels();
     const std::string text = encode(models, values, fields);
 

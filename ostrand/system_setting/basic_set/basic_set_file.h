@@ -33,11 +33,12 @@ struct Refusal {
 };
 // The file's values, or why it is refused for a batch of these models: not JSON or not an
 // object, "support" not a list, a batch model the file does not name (the first one), or
-// "config" not an object.
+// "config" not an object, or a value of "config" that is no text, number or truth value.
+// Numbers and truth values are taken as texts ("12", "1"/"0").
 std::variant<FormData, Refusal> decode(const QByteArray &text, const QStringList &models);
 
-// "storage": the save dialog (extension "json"); the values go to the chosen path followed by
-// ".json". Answers whether a file was written (false when cancelled or on a write error, which
+// "storage": the save dialog (extension "json"); the values go to the chosen path, with
+// ".json" added when it does not end so. Answers whether a file was written (false when cancelled or on a write error, which
 // is shown).
 QCoro::Task<bool> exportValues(FormData values, FormFieldList fields);
 
