@@ -132,3 +132,39 @@ TEST(FakeCloudHttps, ServesTheListOverTls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FakeCloudTest, AnswersTheFirmwareLookUpsAndServesTheFilesTheyName) {
+  cloud.addFirmware("QL-203", "MC203-0001", "/files/QL-203_1.0.5.bin", "firmware bytes");
+  httplib::Client client("127.0.0.1", port);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  const auto byType = client.Get("/api/annex.product/firmwareList?model=ql-203");
+  ASSERT_TRUE(byType);
+  const json typeReply = json::parse(byType->body);
+  EXPECT_EQ(typeReply["code"], 200);
+  ASSERT_EQ(typeReply["data"]["list"].size(), 1u);
+  EXPECT_EQ(typeReply["data"]["list"][0]["firmware_url"], base + "/files/QL-203_1.0.5.bin");
+  EXPECT_TRUE(json::parse(client.Get("/api/annex.product/firmwareList?model=QL-999")->body)["data"]["list"].empty());
+  EXPECT_EQ(json::parse(client.Get("/api/annex.product/firmwareList")->body)["code"], 400);
+
+  const json ask = {{"model_name", "QL-203"}, {"firm_printer_v", "1.0.5"}, {"model_code", "MC203-0001"},
+                    {"rev_type", "FMW"},      {"model_sn", "QL203A0001"},  {"debug", "1"}};
+  const auto byCode = client.Post("/api/upgrade.download/revDownload", ask.dump(), "application/json");
+  ASSERT_TRUE(byCode);
+  const json codeReply = json::parse(byCode->body);
+  EXPECT_EQ(codeReply["code"], 200);
+  EXPECT_EQ(codeReply["data"]["file_url"], base + "/files/QL-203_1.0.5.bin");
+  json unknown = ask;
+  unknown["model_code"] = "nobody";
+  EXPECT_EQ(json::parse(client.Post("/api/upgrade.download/revDownload", unknown.dump(), "application/json")->body)["code"], 404);
+  EXPECT_EQ(json::parse(client.Post("/api/upgrade.download/revDownload", "x", "application/json")->body)["code"], 400);
+
+  const auto file = client.Get("/files/QL-203_1.0.5.bin");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_EQ(file->body, "firmware bytes");
+}
+
+}  // namespace

@@ -52,12 +52,62 @@ struct FakeCloud::Impl {
   bool stopping = false;
   Json list = Json::array();
   std::map<std::string, std::string> files;
+  struct Firmware {
+    std::string machineType;
+    std::string machineCode;
+    std::string path;
+  };
+  std::vector<Firmware> firmware;
   std::vector<Rule> rules;
   std::vector<CloudRequest> requests;
 
   void serve(const httplib::Request& req, httplib::Response& res);
   void answerList(const httplib::Request& req, httplib::Response& res);
+  void answerByMachineType(const httplib::Request& req, httplib::Response& res);
+  void answerByMachineCode(const httplib::Request& req, httplib::Response& res);
+  std::string addressOf(const httplib::Request& req, const std::string& path) const;
 };
+
+std::string FakeCloud::Impl::addressOf(const httplib::Request& req, const std::string& path) const {
+  const std::string host = req.has_header("Host") ? req.get_header_value("Host")
+                                                  : options.host + ":" + std::to_string(port.load());
+  const bool secure = !options.certFile.empty() && !options.keyFile.empty();
+  return std::string(secure ? "https://" : "http://") + host + path;
+}
+
+void FakeCloud::Impl::answerByMachineType(const httplib::Request& req, httplib::Response& res) {
+  if (!req.has_param("model")) {
+    res.set_content(R"({"code":400,"msg":"model missing","data":null})", "application/json");
+    return;
+  }
+  const std::string model = upper(req.get_param_value("model"));
+  Json list = Json::array();
+  {
+    std::lock_guard lock(mutex);
+    for (const Firmware& f : firmware)
+      if (upper(f.machineType) == model)
+        list.push_back({{"model", f.machineType}, {"firmware_url", addressOf(req, f.path)}});
+  }
+  const Json reply = {{"code", 200}, {"msg", "success"}, {"data", {{"list", list}}}};
+  res.set_content(reply.dump(), "application/json; charset=utf-8");
+}
+
+void FakeCloud::Impl::answerByMachineCode(const httplib::Request& req, httplib::Response& res) {
+  const Json body = Json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("model_code") || !body["model_code"].is_string()) {
+    res.set_content(R"({"code":400,"msg":"bad request","data":null})", "application/json");
+    return;
+  }
+  const std::string code = body["model_code"];
+  std::lock_guard lock(mutex);
+  for (const Firmware& f : firmware) {
+    if (f.machineCode != code) continue;
+    const Json reply = {{"code", 200}, {"msg", "success"}, {"data", {{"file_url", addressOf(req, f.path)}}}};
+    res.set_content(reply.dump(), "application/json; charset=utf-8");
+    return;
+  }
+  res.set_content(R"({"code":404,"msg":"no firmware for this machine code","data":null})", "application/json");
+}
 
 void FakeCloud::Impl::serve(const httplib::Request& req, httplib::Response& res) {
   std::optional<CloudRule> rule;
@@ -85,6 +135,14 @@ void FakeCloud::Impl::serve(const httplib::Request& req, httplib::Response& res)
       return;
     }
     answerList(req, res);
+    return;
+  }
+  if (req.path == "/api/annex.product/firmwareList" && req.method == "GET") {
+    answerByMachineType(req, res);
+    return;
+  }
+  if (req.path == "/api/upgrade.download/revDownload" && req.method == "POST") {
+    answerByMachineCode(req, res);
     return;
   }
   std::lock_guard lock(mutex);
@@ -178,6 +236,13 @@ void FakeCloud::setConfigList(Json list) {
   if (!list.is_array()) throw std::invalid_argument("the configuration list is a JSON array");
   std::lock_guard lock(_impl->mutex);
   _impl->list = std::move(list);
+}
+
+void FakeCloud::addFirmware(const std::string& machineType, const std::string& machineCode, const std::string& path,
+                            std::string content) {
+  std::lock_guard lock(_impl->mutex);
+  _impl->files[path] = std::move(content);
+  _impl->firmware.push_back({machineType, machineCode, path});
 }
 
 void FakeCloud::addConfig(const std::string& qzName, const std::string& dllUrl) {

@@ -1,6 +1,8 @@
-// zuno_sim [--port N] [--scenario FILE] [--cloud-port N] [--parent-pid N]
+// zuno_sim [--port N] [--scenario FILE] [--cloud-port N] [--cloud-only] [--parent-pid N]
 // Serves the simulated print service on 127.0.0.1 until interrupted. Without --scenario it
-// serves the built-in demo devices. --cloud-port also starts the fake cloud service (plain HTTP).
+// serves the built-in demo devices. --cloud-port also starts the fake cloud service (plain HTTP),
+// which offers a firmware file for every device (found by its model and its machine code);
+// --cloud-only starts that cloud without the print service.
 #include "zuno_sim/fake_cloud.h"
 #include "zuno_sim/scenario.h"
 #include "zuno_sim/simulator.h"
@@ -21,7 +23,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
 int usage() {
-  std::cerr << "usage: zuno_sim [--port N] [--scenario FILE] [--cloud-port N] [--parent-pid N]\n";
+  std::cerr << "usage: zuno_sim [--port N] [--scenario FILE] [--cloud-port N] [--cloud-only] [--parent-pid N]\n";
   return 2;
 }
 
@@ -44,8 +46,13 @@ int main(int argc, char** argv) {
   // The program that started this one as its print service: when it is gone (even killed),
   // the simulator ends too and leaves nothing running.
   std::optional<long> parentPid;
+  bool cloudOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--cloud-only") {
+      cloudOnly = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     const std::string value = argv[++i];
     if (arg == "--port" || arg == "--cloud-port") {
@@ -72,20 +79,29 @@ int main(int argc, char** argv) {
       simulator.loadScenario(zuno_sim::demoScenario());
     else
       simulator.loadScenarioFile(scenario);
-    const int bound = simulator.start();
+    if (cloudOnly && !cloudPort) return usage();
 
     std::optional<zuno_sim::FakeCloud> cloud;
     if (cloudPort) {
       zuno_sim::CloudOptions cloudOptions;
       cloudOptions.port = *cloudPort;
       cloud.emplace(cloudOptions);
+      // A firmware of each device's model, as the firmware look-ups find it.
+      for (const std::string& id : simulator.deviceIds()) {
+        const zuno_sim::DeviceSpec d = simulator.device(id);
+        cloud->addFirmware(d.model, d.machineCode, "/files/" + d.model + "_" + d.version + ".bin",
+                           "firmware of " + d.model + " " + d.version + "\n");
+      }
       cloud->start();
       std::cout << "zuno_sim cloud listening on " << cloud->baseUrl() << std::endl;
     }
-    std::cout << "zuno_sim listening on 127.0.0.1:" << bound << std::endl;
-    for (const std::string& id : simulator.deviceIds()) {
-      const zuno_sim::DeviceSpec d = simulator.device(id);
-      std::cout << "  device " << id << " model " << d.model << std::endl;
+    if (!cloudOnly) {
+      const int bound = simulator.start();
+      std::cout << "zuno_sim listening on 127.0.0.1:" << bound << std::endl;
+      for (const std::string& id : simulator.deviceIds()) {
+        const zuno_sim::DeviceSpec d = simulator.device(id);
+        std::cout << "  device " << id << " model " << d.model << std::endl;
+      }
     }
 
     std::signal(SIGINT, onSignal);
@@ -94,7 +110,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (parentPid && ::getppid() != *parentPid) break;
     }
-    simulator.stop();
+    if (!cloudOnly) simulator.stop();
   } catch (const std::exception& error) {
     std::cerr << "zuno_sim: " << error.what() << std::endl;
     return 1;

@@ -4,7 +4,16 @@
 // answers {"code": 1, "msg": "success", "data": {"list": [...]}}: the entries whose
 // `qz_name` matches (all when the asked name is empty, else compared case-insensitively) and
 // whose `config_type` (when an entry has one) equals the asked one. A body that is not such
-// JSON answers 400. Files added with serveFile are answered to GET. Thread-safe.
+// JSON answers 400. Files added with serveFile are answered to GET.
+//
+// The firmware look-ups, for the firmware added with addFirmware:
+//   GET /api/annex.product/firmwareList?model=<machine type> answers {"code": 200, "msg": ...,
+//   "data": {"list": [{"model": ..., "firmware_url": <address>}]}} (an empty list when none
+//   matches, case-insensitively); without "model" {"code": 400, ...}.
+//   POST /api/upgrade.download/revDownload with a JSON body whose "model_code" is a machine
+//   code answers {"code": 200, "msg": ..., "data": {"file_url": <address>}}; an unknown code
+//   {"code": 404, "msg": ..., "data": null}; a body that is no such JSON {"code": 400, ...}.
+// The addresses are absolute, on the host and port the request came to. Thread-safe.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -60,6 +69,9 @@ class FakeCloud {
   void setConfigList(nlohmann::json list);           // the entries, each with "qz_name" and "dll_url"
   void addConfig(const std::string& qzName, const std::string& dllUrl);
   void serveFile(const std::string& path, std::string content);   // GET path answers content
+  // A firmware file served at `path`, found by machine type and by machine code.
+  void addFirmware(const std::string& machineType, const std::string& machineCode, const std::string& path,
+                   std::string content);
 
   int addRule(CloudRule rule);
   void clearRules();
