@@ -4,6 +4,8 @@
 
 #include "core/tool/config/data_converter.h"
 #include "core/tool/config/system_config.h"
+#include "core/tool/device/reconnect.h"
+#include "orm/records.h"
 
 #include "form_fixture.h"
 
@@ -45,15 +47,20 @@ protected:
         FormDeviceTest::TearDown();
     }
     // Opens the demo device of a model as row 1 and makes the model's configuration current.
-    void useDemoDevice(const char *model, const char *sn)
+    void useDemoDevice(const char *model, const char *sn, const char *ip = nullptr)
     {
-        sim.loadScenarioFile((testsupport::TempProgramDir::sourceDir() + "/tools/zuno_sim/scenarios/demo.json").toStdString());
+        if (sim.deviceIds().empty())
+            sim.loadScenarioFile((testsupport::TempProgramDir::sourceDir() + "/tools/zuno_sim/scenarios/demo.json").toStdString());
         orm::TbDevice row;
         row.id = 1;
         row.name = model;
         row.model = model;
-        row.interface = 0;
+        row.interface = ip ? orm::connection_kind::ethernet : orm::connection_kind::usb;
         row.sn = sn;
+        if (ip) {
+            row.ip = QString::fromLatin1(ip);
+            row.port = QStringLiteral("9100");
+        }
         addRow(row);
         connect(1);
         system_config::setBatchPrinterConfig(system_config::findModelEntry(system_config::systemConfig(), model));
@@ -61,7 +68,11 @@ protected:
     }
     DynamicFormScreenState &page(const char *block)
     {
-        fields = formtest::parse((*system_config::batchPrinterConfig())[block]["BasicSettingList"]);
+        return form((*system_config::batchPrinterConfig())[block]["BasicSettingList"]);
+    }
+    DynamicFormScreenState &form(const Json &items)
+    {
+        fields = formtest::parse(items);
         data = std::make_shared<FormData>();
         state = std::make_unique<DynamicFormScreenState>(fields, data);
         return *state;
@@ -162,6 +173,57 @@ TEST_F(SamplePages, TheDemoPrinterThatLocksItsParametersIsWrittenAfterUnlocking)
     EXPECT_EQ(keyHex("label300", 156), "03");
     EXPECT_EQ(sim.actions("label300"), (std::vector<std::string>{"unlock_para", "save_param_zone", "reset_printer"}));
     sim.finishRestart("label300");
+}
+
+TEST_F(SamplePages, EveryPageOfEveryDemoDeviceReadsAndEveryFieldIsWrittenBack)
+{
+    struct Demo {
+        const char *model, *sn, *ip;
+    };
+    for (const Demo &demo : {Demo{"QL-203", "QL203A0001", nullptr}, Demo{"QL-300", "QL300B0002", nullptr},
+                             Demo{"QR-80", "QR80C0003", "192.168.1.80"}}) {
+        SCOPED_TRACE(demo.model);
+        useDemoDevice(demo.model, demo.sn, demo.ip);
+        std::string simId;
+        for (const std::string &id : sim.deviceIds())
+            if (sim.device(id).model == demo.model)
+                simId = id;
+        for (const auto &[name, items] : pagesOf(*system_config::batchPrinterConfig())) {
+            SCOPED_TRACE(name);
+            form(items);
+            ToastService::clearRecord();
+            await(state->readData());
+            const auto failedReads = formtest::shownList();
+            EXPECT_FALSE(failedReads.has_value()) << "a field of the page could not be read";
+            if (failedReads) {
+                for (const InfoItem &row : *failedReads)
+                    ADD_FAILURE() << row.label.toStdString() << ": " << row.message.toStdString();
+                formtest::closeDialogs();
+            }
+            // Every field that can be written is written back with what was read.
+            FormEntryList entries;
+            for (const FormFieldPtr &f : fields)
+                if (!f->readOnly && !state->buzzerChildList().contains(f->key))
+                    entries.append(FormEntry{data->value(f->key), f->key, f->source, f->unitDpi});
+            if (entries.isEmpty())
+                continue;
+            const auto results = await(state->writeData(entries));
+            ASSERT_EQ(results.size(), 1);
+            for (const dynamic_form::Result &failure : results.first().failures)
+                ADD_FAILURE() << failure.key.toStdString() << ": " << failure.message.toStdString();
+            formtest::closeDialogs();
+            if (results.first().restartSent) {
+                // The printer restarts; the form opens it again once it is back.
+                sim.finishRestart(simId);
+                ASSERT_TRUE(testsupport::waitUntil([] {
+                    return ToastService::toasts().contains(translate("ReconnectAfterRestarts"))
+                           && reconnect::ongoingReconnects().isEmpty();
+                }));
+            }
+        }
+        resetState();
+        rows.clear();
+    }
 }
 
 } // namespace
