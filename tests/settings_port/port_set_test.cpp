@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,9 +267,20 @@ TEST_F(PortSetTest, TheEncryptionTypeDecidesTheCertificateButton)
     ASSERT_TRUE(cert->encryptionTypeFieldSource().has_value());
     EXPECT_EQ((*cert->encryptionTypeFieldSource())["KeyID"], kEncryptionKey);
 
-    // The page's close button closes the dialog.
+    // The dialog fits its page: whole captions, and nothing to scroll sideways to.
     auto *dialog = qobject_cast<WidgetDialog *>(cert->window());
     ASSERT_NE(dialog, nullptr);
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    for (QLabel *caption : cert->findChildren<QLabel *>()) {
+        if (!caption->isVisibleTo(cert) || caption->text().isEmpty() || caption->wordWrap())
+            continue;
+        EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+            << caption->text().toStdString() << " is cut";
+    }
+    auto *scroll = qobject_cast<QScrollArea *>(cert->parentWidget() ? cert->parentWidget()->parentWidget() : nullptr);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(cert->width(), scroll->viewport()->width()) << "the buttons are reachable without scrolling sideways";
+
     QPointer<WidgetDialog> alive(dialog);
     cert->close();
     EXPECT_TRUE(!alive || !alive->isVisible());

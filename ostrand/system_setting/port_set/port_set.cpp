@@ -20,8 +20,11 @@
 #include "ui_kit/widget_dialog.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -450,11 +453,17 @@ void PortSet::openCertificateDialog()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new WifiSecretCertificate(mode, _state->encryptionTypeFieldSource(), closeDialog));
+    auto *page = new WifiSecretCertificate(mode, _state->encryptionTypeFieldSource(), closeDialog);
+    scroll->setWidget(page);
+    // As wide as its rows need (captions and buttons in the language shown), never wider than
+    // the window: only the height scrolls.
+    const int needed = page->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + Dim::w(40).round();
+    const int room = window() ? int(window()->width() * 0.95) : needed;
+    scroll->setHorizontalScrollBarPolicy(needed <= room ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 
     WidgetDialogParams params;
     params.content = scroll;
-    params.width = DesignSize::w(800);
+    params.width = std::min(std::max(double(DesignSize::w(800)), double(needed)), double(room));
     params.absoluteWidth = true;
     params.title = translate(QStringLiteral("certificateDownload"));
     params.closable = true;

@@ -1,14 +1,15 @@
 #include "system_setting/wifi_cert/wifi_secret_certificate.h"
 
+#include "core/request/device_list.h"
 #include "core/request/http_api.h"
 #include "core/tool/device/reconnect.h"
 #include "core/tool/error_hooks.h"
 #include "core/tool/files/certificate.h"
 #include "core/tool/files/file.h"
-#include "core/request/device_list.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
+#include "ui_kit/app_text_style.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/panel.h"
@@ -16,10 +17,12 @@
 #include "ui_kit/widget_dialog.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -91,12 +94,23 @@ InsButton *button(const QString &key, std::function<void()> onPressed, const cha
     return b;
 }
 
+// The caption column: as wide as the longest caption of the page in the language shown.
+int captionWidth()
+{
+    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
+    int widest = 0;
+    for (const char *key : {"certificate", "certificatePassword", "clientKey", "clientCert", "rootCA", "username",
+                            "pwd", "domain", "downloadType"})
+        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + QStringLiteral(" :")));
+    return widest + 4;
+}
+
 InputWidget *input(const QString &labelKey, const QString &value, bool masked,
                    std::function<void(const QString &)> onChanged, const QString &name)
 {
     InputWidgetParams params;
     params.label = translate(labelKey);
-    params.labelWidth = 130;
+    params.labelWidth = captionWidth();
     params.width = 380;
     params.fixedWidth = true;
     params.value = value;
@@ -393,7 +407,7 @@ QWidget *WifiSecretCertificate::buildDownloadTypeSelector()
     params.items = {SelItem{batchTitle(), 0}, SelItem{pemTitle(), 1}};
     params.value = QVariant(_state.downloadType);
     params.label = translate(QStringLiteral("downloadType"));
-    params.labelWidth = 130;
+    params.labelWidth = captionWidth();
     params.width = 300;
     params.onChange = [this](const QVariant &value) { setDownloadType(value.toInt()); };
     auto *select = new SelectWidget(params);
