@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,43 @@ TEST_F(ToolsTest, TheCommandIsSentInTheChosenFormatAndEncoding)
     ASSERT_TRUE(idle());
     EXPECT_TRUE(sim.requests("WriteData").empty());
     EXPECT_TRUE(ToastService::toasts().first().startsWith(tr("operationFail").section("{0}", 0, 0)));
+}
+
+TEST_F(ToolsTest, HexadecimalInputIsCheckedBeforeAnythingIsSent)
+{
+    printers(1);
+    open();
+    state().setFormat(ToolsState::hexFormat);
+    for (const char *command : {"hello", "1b4", "1b 4", "1b40", "1b 4g", "0x1b"}) {
+        sim.clearRecords();
+        ToastService::clearRecord();
+        ToolsState::setCommandBuffer(QString::fromLatin1(command));
+        testsupport::await(state()._sendCommand());
+        EXPECT_EQ(ToastService::toasts(), QStringList{tr("hexDataInvalid")}) << command;
+        EXPECT_EQ(sim.requestCount(), 0u) << command << ": nothing reaches the print service";
+        EXPECT_FALSE(state().state().busy);
+        EXPECT_FALSE(ToastService::loadingShown());
+    }
+    EXPECT_NE(tr("hexDataInvalid"), "hexDataInvalid");
+    EXPECT_TRUE(ToolsState::isHexCommand(" 1b 40\n0A \t0d "));
+}
+
+TEST_F(ToolsTest, APageStartingAnewKeepsTheFormatOfTheTextInTheBox)
+{
+    printers(1);
+    open();
+    page->show();
+    state().setFormat(ToolsState::textFormat);
+    ToolsState::setCommandBuffer(QStringLiteral("hello"));
+    page->hide();
+    page->show(); // the page starts anew
+    EXPECT_EQ(state().state().format, ToolsState::textFormat) << "the box still holds text";
+    EXPECT_TRUE(page->findChild<QRadioButton *>("textFormat")->isChecked());
+    sim.clearRecords();
+    testsupport::await(state()._sendCommand());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sim.requests("WriteData").empty(); }));
+    EXPECT_EQ(sentData(), "68 65 6c 6c 6f");
+    ASSERT_TRUE(idle());
 }
 
 TEST_F(ToolsTest, ARefusedWriteShowsTheServicesMessageAndClearAfterSendEmptiesTheBox)

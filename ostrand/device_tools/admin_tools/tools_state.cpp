@@ -30,6 +30,7 @@
 namespace {
 
 QString g_commandBuffer;
+int g_commandFormat = ToolsState::hexFormat;
 
 struct ConverterCloser {
     void operator()(UConverter *converter) const { ucnv_close(converter); }
@@ -91,7 +92,11 @@ QCoro::Task<bool> sendOne(QPointer<ToolsState> state, qint64 id, bool fromLoop)
 
 } // namespace
 
-ToolsState::ToolsState(QObject *parent) : QObject(parent) {}
+ToolsState::ToolsState(QObject *parent) : QObject(parent)
+{
+    if (!g_commandBuffer.isEmpty())
+        _state.format = g_commandFormat;
+}
 
 QString ToolsState::commandBuffer()
 {
@@ -102,6 +107,8 @@ void ToolsState::setCommandBuffer(const QString &text)
 {
     g_commandBuffer = text;
 }
+
+int ToolsState::commandFormat() { return g_commandFormat; }
 
 void ToolsState::initState()
 {
@@ -157,6 +164,7 @@ void ToolsState::setLoadMethod(const QString &method)
 void ToolsState::setFormat(int format)
 {
     _state.format = format == textFormat ? textFormat : hexFormat;
+    g_commandFormat = _state.format;
     emit changed();
 }
 
@@ -223,7 +231,15 @@ QString ToolsState::commandData(const QString &command, int format, const QStrin
     if (format == textFormat)
         return promise::strToHexStr(command, loadMethod == QLatin1String("gbk") ? QStringLiteral("gbk")
                                                                                   : QStringLiteral("utf-8"));
+    if (!isHexCommand(command))
+        throw InvalidHex("the command is not hexadecimal bytes");
     return command;
+}
+
+bool ToolsState::isHexCommand(const QString &command)
+{
+    static const QRegularExpression bytes(QStringLiteral("^\\s*[0-9A-Fa-f]{2}(\\s+[0-9A-Fa-f]{2})*\\s*$"));
+    return bytes.match(command).hasMatch();
 }
 
 int ToolsState::byteCount(const QString &hexData)
@@ -275,6 +291,11 @@ QCoro::Task<void> ToolsState::_sendCommand()
     }
     if (_state.busy)
         co_return;
+    if (_state.format == hexFormat && !isHexCommand(commandBuffer())) {
+        // Checked before anything is sent: the print service would refuse it with a bare code.
+        ToastService::showToast(translate(QStringLiteral("hexDataInvalid")));
+        co_return;
+    }
     QPointer<ToolsState> self(this);
     _state.busy = true;
     emit changed();
@@ -341,6 +362,12 @@ QCoro::Task<void> ToolsState::sendAsyncTask(qint64 deviceId, bool fromLoop)
     } catch (const promise::EncodingError &e) {
         // Nothing that cannot be encoded is sent; the operator is told why.
         ToastService::showToast(translate(QStringLiteral("operationFail"), {}, {QString::fromUtf8(e.what())}));
+        debug_log::debugLog(QStringLiteral("sendAsyncTask: ") + QString::fromUtf8(e.what()));
+        end();
+        co_return;
+    } catch (const InvalidHex &e) {
+        // The box was changed after the send started (a loop): this cycle sends nothing.
+        ToastService::showToast(translate(QStringLiteral("hexDataInvalid")));
         debug_log::debugLog(QStringLiteral("sendAsyncTask: ") + QString::fromUtf8(e.what()));
         end();
         co_return;

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 class ToolsState : public QObject {
@@ -46,9 +48,12 @@ public:
 
     explicit ToolsState(QObject *parent = nullptr);
 
-    // The command box's text, shared by every page for the whole run.
+    // The command box's text, shared by every page for the whole run, and the format it was
+    // typed in (a page that starts anew with a text in the box keeps that text's format, so
+    // the two always agree).
     static QString commandBuffer();
     static void setCommandBuffer(const QString &text);
+    static int commandFormat();
 
     const State &state() const { return _state; }
     State &mutableState() { return _state; }
@@ -89,8 +94,15 @@ public:
     // for bytes that are not text in that encoding.
     static QString commandTextOfFile(const QByteArray &bytes, int format, const QString &loadMethod);
     // The data sent for a command: the encoded bytes as hexadecimal text in text format, the
-    // text as typed in hexadecimal format. Raises promise::EncodingError.
+    // text as typed in hexadecimal format. Raises promise::EncodingError, and InvalidHex for a
+    // hexadecimal command that is not bytes of two hexadecimal digits separated by blanks.
     static QString commandData(const QString &command, int format, const QString &loadMethod);
+    struct InvalidHex : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    // True when the text is one or more bytes, each two hexadecimal digits, separated by white
+    // space (as the print service takes them).
+    static bool isHexCommand(const QString &command);
     // The byte count of hexadecimal reply data.
     static int byteCount(const QString &hexData);
 
