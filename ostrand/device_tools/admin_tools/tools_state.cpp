@@ -315,7 +315,8 @@ QCoro::Task<void> ToolsState::_sendCommand()
         if (_loopTimer)
             _loopTimer->deleteLater();
         _loopTimer = new QTimer(this);
-        _loopTimer->setInterval(timing::scaled(std::chrono::milliseconds(std::max(_state.sendInterval, 0))));
+        _loopTimer->setInterval(
+            timing::scaled(std::chrono::milliseconds(std::max(_state.sendInterval, minimumSendInterval))));
         connect(_loopTimer, &QTimer::timeout, this, [this] { spawn(getSendTask(true)); });
         _loopTimer->start();
         ToastService::closeLoading();
@@ -329,8 +330,15 @@ QCoro::Task<void> ToolsState::getSendTask(bool fromLoop)
 {
     if (HttpApi::batchIdsList.isEmpty())
         co_return;
+    if (fromLoop && _cycleRunning) {
+        // The printers have not all answered the last cycle: this tick is left out.
+        LogUtils::d(QStringLiteral("loop send: the last cycle is still running, tick skipped"));
+        co_return;
+    }
     QPointer<ToolsState> self(this);
     const QList<qint64> ids = HttpApi::batchIdsList;
+    if (fromLoop)
+        _cycleRunning = true;
     try {
         const auto task = [self, fromLoop](const qint64 &id) { return sendOne(self, id, fromLoop); };
         co_await asyncTask::asyncTaskCompleter(ids, task);
@@ -339,6 +347,8 @@ QCoro::Task<void> ToolsState::getSendTask(bool fromLoop)
             _state.busy = false;
         debug_log::debugLog(QStringLiteral("getSendTask: ") + error_hooks::describeCurrentException());
     }
+    if (self && fromLoop)
+        _cycleRunning = false;
 }
 
 QCoro::Task<void> ToolsState::sendAsyncTask(qint64 deviceId, bool fromLoop)
@@ -405,7 +415,8 @@ QCoro::Task<void> ToolsState::sendAsyncTask(qint64 deviceId, bool fromLoop)
             ToastService::showToast(textOf(reply, "msg"));
         }
     }
-    if (_state.clearAfterSend) {
+    // During a loop the box keeps its command until the loop stops (every cycle sends it).
+    if (_state.clearAfterSend && !fromLoop) {
         setCommandBuffer(QString());
         _state.loadedFilePath.clear();
     }
@@ -417,6 +428,10 @@ void ToolsState::_stopCommand()
     if (_loopTimer) {
         _loopTimer->stop();
         _loopTimer->deleteLater();
+        if (_state.clearAfterSend) {
+            setCommandBuffer(QString());
+            _state.loadedFilePath.clear();
+        }
     }
     _state.loopRunning = false;
     emit changed();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -70,12 +71,19 @@ public:
     void setClearAfterSend(bool on);
     // A text that is not a whole number leaves the value as it was.
     void setSendIntervalText(const QString &text);
+    // The shortest period of a loop send (the page says " (>100)"): a shorter interval runs at it.
+    static constexpr int minimumSendInterval = 100; // ms
     void setDataLengthText(const QString &text);
     void setReceivedText(const QString &text) { _state.receivedText = text; }
 
     // The cycle count shown: the sent count divided by the batch size; none with an empty batch.
     std::optional<int> cycleCount() const;
     bool loopTimerActive() const { return _loopTimer && _loopTimer->isActive(); }
+    // The period of the running loop (0 without one).
+    std::chrono::milliseconds loopInterval() const
+    {
+        return std::chrono::milliseconds(_loopTimer ? _loopTimer->interval() : 0);
+    }
 
     // The panel's actions.
     QCoro::Task<void> _importFile();
@@ -113,4 +121,6 @@ signals:
 private:
     State _state;
     QPointer<QTimer> _loopTimer;
+    // A loop cycle is waiting for its printers: the next tick does not start another.
+    bool _cycleRunning = false;
 };
