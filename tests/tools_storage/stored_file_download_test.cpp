@@ -83,6 +83,24 @@ TEST(StoredFileRequest, ByKindAndFunctionType)
     }
 }
 
+TEST(StoredFileRequest, ALabelPrinterNeverGetsTheEscPosImageDownload)
+{
+    const Json nine{{"ImageDownloadParam", {{"FunctionType", 9}}}};
+    const Json ten{{"ImageDownloadParam", {{"FunctionType", 10}, {"prefixEnable", 1}}}};
+    for (const char *language : {"ZPL", "TSPL", "EPL", "DPL", "CPCL"}) {
+        const QString instructionSet = QString::fromLatin1(language) == "CPCL" ? "CPCL" : "AUTO";
+        EXPECT_THROW(requestFor("图片", nine, instructionSet, language), std::invalid_argument) << language;
+        const Request r = requestFor("图片", ten, instructionSet, language);
+        EXPECT_FALSE(r.posImage) << language;
+        EXPECT_EQ(r.file.method, QString::fromLatin1(language).toLower()) << language << ": its own language";
+        EXPECT_EQ(r.file.prefixEnable, 1) << language;
+    }
+    // A receipt printer, or one whose language is not known, keeps the ESC/POS download.
+    EXPECT_TRUE(requestFor("图片", nine, "ESC", "ESC").posImage);
+    EXPECT_TRUE(requestFor("图片", ten, "ESC", "ESC").posImage);
+    EXPECT_TRUE(requestFor("图片", ten, "AUTO", "").posImage);
+}
+
 TEST(StoredFileRequest, ACustomDownloadNeedsItsValues)
 {
     const Json incomplete{{"VectorParam", {{"FunctionType", 3}, {"pre_method", 4}, {"download_method", 2}, {"bin_param", "b"}}}};

@@ -1,5 +1,7 @@
 #include "device_tools/admin_tools/stored_file_download.h"
 
+#include "device_tools/admin_tools/tools_state.h"
+
 #include "core/request/device_list.h"
 #include "core/request/http_api.h"
 #include "core/request/promise.h"
@@ -87,7 +89,7 @@ const char *fontMethod(int functionType)
 
 } // namespace
 
-Request requestFor(const QString &kind, const Json &fileParam, const QString &language)
+Request requestFor(const QString &kind, const Json &fileParam, const QString &language, const QString &printerLanguage)
 {
     using namespace download_request;
     const std::optional<PrinterStorageManager::Kind> k = PrinterStorageManager::kindOf(kind);
@@ -101,14 +103,18 @@ Request requestFor(const QString &kind, const Json &fileParam, const QString &la
     if (k->listName == QLatin1String("bitmaps")) {
         const int functionType = optionalInt(group, "FunctionType", 5);
         file.type = QStringLiteral("image");
-        const bool escPos = language == QLatin1String("ESC") || language == QLatin1String("AUTO");
+        const bool labelPrinter = ToolsState::isLabelLanguage(printerLanguage);
+        if (functionType == 9 && labelPrinter)
+            throw std::invalid_argument("ESC/POS graphics are not for a printer of " + printerLanguage.toStdString());
+        const bool escPos = !labelPrinter && (language == QLatin1String("ESC") || language == QLatin1String("AUTO"));
         if (functionType == 9 || (functionType == 10 && escPos)) {
             request.posImage = true;
             file.method = QStringLiteral("posPrinter");
             return request;
         }
         if (functionType == 10) {
-            file.method = language.toLower();
+            // The printer's own language (a label language that the instruction set names AUTO).
+            file.method = (labelPrinter ? printerLanguage : language).toLower();
             file.prefixEnable = optionalInt(group, "prefixEnable", 0);
         } else {
             const MethodRow row = imageRow(functionType);
@@ -273,7 +279,8 @@ QCoro::Task<SinglePrinterTaskResult> StoredFileDownload::downAsyncTask(qint64 de
     }
     stored_file_download::Request request;
     try {
-        request = stored_file_download::requestFor(kind, fileParam, _manager->tools()->state().instructionSet);
+        request = stored_file_download::requestFor(kind, fileParam, _manager->tools()->state().instructionSet,
+                                                   _manager->tools()->state().printerLanguage);
     } catch (const std::exception &e) {
         LogUtils::d(QStringLiteral("downAsyncTask: nothing sent, ") + QString::fromUtf8(e.what()));
         co_return result;

@@ -44,7 +44,12 @@ struct Request {
 // "FileParam" and the printer language (used by images of FunctionType 10). Raises
 // download_request::ConfigError for a custom download that lacks one of its values, or a value
 // of the wrong type; std::invalid_argument for another kind value.
-Request requestFor(const QString &kind, const Json &fileParam, const QString &language);
+// language: the instruction set; printerLanguage: the language the printer reported (empty
+// when not known). A label-language printer never gets the ESC/POS image download: with image
+// FunctionType 9 the request is refused (std::invalid_argument), with 10 its own language is
+// the method.
+Request requestFor(const QString &kind, const Json &fileParam, const QString &language,
+                   const QString &printerLanguage = QString());
 
 } // namespace stored_file_download
 

@@ -144,13 +144,22 @@ QCoro::Task<void> ToolsState::readInstructionSet()
     } else if (name.isEmpty()) {
         _state.instructionSet = QStringLiteral("AUTO");
         _state.reReadInstructionSet = true;
-    } else if (QStringList{"ZPL", "TSPL", "EPL", "DPL"}.contains(name)) {
-        _state.instructionSet = QStringLiteral("AUTO");
     } else {
-        _state.instructionSet = name;
+        takePrinterLanguage(name);
     }
     emit changed();
     emit instructionSetRead();
+}
+
+void ToolsState::takePrinterLanguage(const QString &name)
+{
+    _state.printerLanguage = name;
+    _state.instructionSet = QStringList{"ZPL", "TSPL", "EPL", "DPL"}.contains(name) ? QStringLiteral("AUTO") : name;
+}
+
+bool ToolsState::isLabelLanguage(const QString &name)
+{
+    return QStringList{"ZPL", "TSPL", "EPL", "DPL", "CPCL"}.contains(name);
 }
 
 // ---- settings -------------------------------------------------------------------------------

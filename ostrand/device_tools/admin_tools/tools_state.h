@@ -43,6 +43,7 @@ public:
         Json fileParam = Json::object();
         bool filePanelShown = false;
         QString instructionSet;      // "AUTO", "ESC", "CPCL", ... once read
+        QString printerLanguage;     // the language the printer reported ("ZPL", "ESC", ...); empty when not known
         bool reReadInstructionSet = false;
         bool autoLabelMode = false;
     };
@@ -96,6 +97,11 @@ public:
 
     // The printer language read at start-up (also used by the file management panel).
     QCoro::Task<void> readInstructionSet();
+    // Takes a language the printer reported: the instruction set and the printer language.
+    void takePrinterLanguage(const QString &name);
+    // True for the label printer languages (ZPL, TSPL, EPL, DPL, CPCL): such a printer never
+    // gets ESC/POS commands, whatever the instruction set says.
+    static bool isLabelLanguage(const QString &name);
 
     // The file's bytes for the command box: hexadecimal digits in hexadecimal format, else the
     // text decoded as GBK ("gbk") or UTF-8, with CR LF turned into LF. Raises std::runtime_error
