@@ -2,6 +2,8 @@
 
 #include "device_tools/admin_tools/tools_state.h"
 
+#include <QElapsedTimer>
+
 #include "core/request/device_list.h"
 #include "core/request/http_api.h"
 #include "core/request/promise.h"
@@ -154,6 +156,8 @@ struct StoredFileDownload::Poll {
     int generation = 0;
     int index = 0;
     bool ended = false;
+    bool asking = false; // a "GetProcess" waits for its answer
+    QElapsedTimer since; // started with the row
     QPointer<progress_poll::PeriodicPoll> timer;
 };
 
@@ -249,8 +253,12 @@ QCoro::Task<void> StoredFileDownload::_downFileManage()
         bool all = results.size() == ids.size();
         for (const SinglePrinterTaskResult &result : results)
             all = all && !result.codes.isEmpty();
-        if (all)
-            _showCustomDialog();
+        if (all) {
+            QList<qint64> accepted;
+            for (const SinglePrinterTaskResult &result : results)
+                accepted.append(result.id);
+            _showCustomDialog(accepted);
+        }
         else
             ToastService::showToast(translate(QStringLiteral("downFailed")));
     } catch (...) {
@@ -302,7 +310,7 @@ QCoro::Task<SinglePrinterTaskResult> StoredFileDownload::downAsyncTask(qint64 de
     co_return result;
 }
 
-void StoredFileDownload::_showCustomDialog()
+void StoredFileDownload::_showCustomDialog(const QList<qint64> &deviceIds)
 {
     // The polls of an earlier dialog end; their rows are gone.
     endPolls();
@@ -310,7 +318,7 @@ void StoredFileDownload::_showCustomDialog()
         _dialog->close();
     ++_generation;
     _progressList.clear();
-    for (const qint64 id : HttpApi::batchIdsList) {
+    for (const qint64 id : deviceIds) {
         Row row;
         try {
             row.file.deviceName = device_list::getPrinterInfoById(id)->deviceRecord.name;
@@ -330,10 +338,8 @@ void StoredFileDownload::_showCustomDialog()
     params.onClose = [self] {
         if (!self || !self->_dialog)
             return;
-        for (const Row &row : self->_progressList)
-            if (row.running)
-                return;
-        // The rows go with the dialog, and so do their polls: no follow-up.
+        // The rows go with the dialog, and so do their polls: no follow-up. (The printers go
+        // on with what they received.)
         self->endPolls();
         self->_dialog->close();
         self->_progressList.clear();
@@ -349,6 +355,7 @@ void StoredFileDownload::_showCustomDialog()
         auto poll = std::make_shared<Poll>();
         poll->generation = _generation;
         poll->index = i;
+        poll->since.start();
         poll->timer = new progress_poll::PeriodicPoll(1000ms, [this, poll] { return tick(poll); }, this);
         _polls.append(poll);
         poll->timer->start();
@@ -357,8 +364,18 @@ void StoredFileDownload::_showCustomDialog()
 
 QCoro::Task<void> StoredFileDownload::tick(std::shared_ptr<Poll> poll)
 {
-    if (poll->ended || poll->generation != _generation || poll->index >= _progressList.size())
+    if (poll->ended || poll->generation != _generation || poll->index >= _progressList.size() || poll->asking)
         co_return;
+    if (poll->since.elapsed() > timing::scaled(std::chrono::milliseconds(rowTimeLimit)).count()) {
+        LogUtils::d(QStringLiteral("stored file download: no end within the time limit, printer ") +
+                    _progressList.at(poll->index).file.printerId);
+        endRow(poll);
+        ToastService::showToast(translate(QStringLiteral("downFailed")));
+        LogsCode::successLog(translate(QStringLiteral("downFailed")));
+        _progressList[poll->index].running = false;
+        showRow(poll->index);
+        co_return;
+    }
     const QString printerId = _progressList.at(poll->index).file.printerId;
     if (printerId.isEmpty()) {
         // Nothing to ask about a printer the service does not know: the row ends as failed.
@@ -369,7 +386,9 @@ QCoro::Task<void> StoredFileDownload::tick(std::shared_ptr<Poll> poll)
         co_return;
     }
     QPointer<StoredFileDownload> self(this);
+    poll->asking = true;
     const promise::Reply reply = co_await promise::getProcess(printerId);
+    poll->asking = false;
     if (!self || poll->ended || poll->generation != _generation || poll->index >= _progressList.size())
         co_return;
     Row &row = _progressList[poll->index];
