@@ -26,27 +26,29 @@ SettingsPageFactory defaultSettingsPages()
         case deviceList:
             return {new DeviceList(shell), {}};
         case printerInfo:
-            return {new PrinterInfo(shell), {}};
+            return {new PrinterInfo(shell), {}, true};
         case basicSet: {
             QPointer<BasicSetCommon> page = new BasicSetCommon(shell);
             return {page, [page] {
                         if (page && page->state())
                             page->state()->triggerCurrentPageAutoRead();
-                    }};
+                    },
+                    true};
         }
         case functionTest:
-            return {new FunctionTest(shell), {}};
+            return {new FunctionTest(shell), {}, true};
         case portSet: {
             QPointer<PortSet> page = new PortSet(shell);
             return {page, [page] {
                         if (page && page->state())
                             page->state()->triggerAutoReadForCurrentModule();
-                    }};
+                    },
+                    true};
         }
         case advancedSet:
-            return {new AdvancedSet(shell), {}};
+            return {new AdvancedSet(shell), {}, true};
         case adminTools:
-            return {new Tools(shell), {}};
+            return {new Tools(shell), {}, true};
         case logs:
             return {new Logs(shell), {}};
         case autoSet:

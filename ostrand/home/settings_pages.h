@@ -13,6 +13,10 @@ struct SettingsPage {
     // Starts the page's automatic read (the basic and port settings pages); empty for the
     // others. Called by the navigation after the next frame once the entry was chosen.
     std::function<void()> triggerAutoRead;
+    // The page shows what the model configuration of its batch offers (it reads the selected
+    // configuration when it is built): the navigation builds it anew when it is shown, or is
+    // showing, under another configuration than the one it was built with.
+    bool followsModel = false;
 };
 
 // Builds the page of the entry `index` named `name` (see navigation_menu.h). `shell` is the

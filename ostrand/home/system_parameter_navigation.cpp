@@ -65,6 +65,7 @@ void SystemParameterNavigation::build(const SettingsPageFactory &factory)
         _pageView->addWidget(place);
         _pages.append(SettingsPage{place, {}});
         _built.append(false);
+        _builtFor.append(std::nullopt);
     }
     ensurePage(0);
     _pageView->setCurrentIndex(0);
@@ -76,21 +77,48 @@ void SystemParameterNavigation::ensurePage(int index) const
     if (index < 0 || index >= _pages.size() || _built.at(index))
         return;
     auto *self = const_cast<SystemParameterNavigation *>(this);
-    MenuMap &entry = self->_menuAll[index];
+    const MenuMap &entry = _menuAll.at(index);
+    _builtFor[index] = system_config::batchPrinterConfig();
     SettingsPage page = _factory ? _factory(entry.index, entry.name, self) : SettingsPage{};
     _built[index] = true;
-    if (!page.widget)
-        return; // the empty place stays
-    QWidget *place = _pages.at(index).widget;
+    if (page.widget)
+        install(index, std::move(page)); // otherwise the empty place stays
+}
+
+void SystemParameterNavigation::install(int index, SettingsPage page) const
+{
+    QWidget *old = _pages.at(index).widget;
     const bool current = _pageView->currentIndex() == index;
     _pageView->insertWidget(index, page.widget);
-    _pageView->removeWidget(place);
-    place->deleteLater();
+    if (old) {
+        _pageView->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     if (current)
         _pageView->setCurrentIndex(index);
-    entry.page = page.widget;
+    const_cast<SystemParameterNavigation *>(this)->_menuAll[index].page = page.widget;
     _pages[index] = std::move(page);
 }
+
+void SystemParameterNavigation::renewIfModelChanged(int index)
+{
+    if (index < 0 || index >= _pages.size() || !_built.at(index) || !_pages.at(index).followsModel)
+        return;
+    if (_builtFor.at(index) == system_config::batchPrinterConfig())
+        return;
+    const MenuMap &entry = _menuAll.at(index);
+    LogUtils::d(QStringLiteral("menu page ") + entry.name + QStringLiteral(" rebuilt for the selected model"));
+    _builtFor[index] = system_config::batchPrinterConfig();
+    SettingsPage page = _factory(entry.index, entry.name, this);
+    if (!page.widget) {
+        // The entry has no page under this model: an empty place stands for it.
+        page = SettingsPage{new QWidget(this), {}, true};
+    }
+    install(index, std::move(page));
+}
+
+void SystemParameterNavigation::renewShownPage() { renewIfModelChanged(_pageView->currentIndex()); }
 
 QStringList SystemParameterNavigation::visibleNames() const
 {
@@ -137,6 +165,7 @@ void SystemParameterNavigation::redrawMenu() { _menu->setMenus(_visible); }
 void SystemParameterNavigation::showPage(int index)
 {
     ensurePage(index);
+    renewIfModelChanged(index);
     _selectedIndex = index;
     _pageView->setCurrentIndex(index);
 }
@@ -162,6 +191,7 @@ void SystemParameterNavigation::onMenuSelect(int index)
 void SystemParameterNavigation::onModel(const QString &model)
 {
     updateMenuMapWithoutConnect(model);
+    renewShownPage();
     redrawMenu();
 }
 
@@ -223,6 +253,7 @@ QCoro::Task<void> SystemParameterNavigation::handleCount(QPointer<SystemParamete
         }
     }
     self->_connectedCount = n;
+    self->renewShownPage();
     self->updateMenuMap();
     self->redrawMenu();
 }

@@ -12,6 +12,11 @@
 // chosen without a printer (HttpApi::readPrinterConfigCount) becomes the selected configuration
 // at once and the menu shows what that model offers until the next redraw of the screen.
 //
+// A page that follows the model (SettingsPage::followsModel) is built anew, in its place, when it
+// is shown under another selected configuration than the one it was built with, and at once
+// when the configuration changes while it is the shown page; what it had under way ends with
+// the old page, as at logout. The other pages are kept for the whole life of the screen.
+//
 // It provides one ParameterTypeBloc to its pages (a direct child of this widget). All on the
 // GUI thread; nothing here shows a message of its own.
 #include "core/request/broadcast_stream.h"
@@ -24,7 +29,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
 #include <deque>
+#include <optional>
 
 class ParameterTypeBloc;
 class QStackedWidget;
@@ -74,6 +82,13 @@ private:
     void showPage(int index);
     // Builds the page of the entry unless it was built already (it takes its place in the view).
     void ensurePage(int index) const;
+    // Builds the page of the entry anew when it follows the model and the selected configuration
+    // is not the one it was built with.
+    void renewIfModelChanged(int index);
+    // The same for the shown page, after the selection changed.
+    void renewShownPage();
+    // Puts a newly made page into the place of the entry, dropping what stood there.
+    void install(int index, SettingsPage page) const;
     static QCoro::Task<void> handleCounts(QPointer<SystemParameterNavigation> self);
     static QCoro::Task<void> handleCount(QPointer<SystemParameterNavigation> self, int count);
 
@@ -82,6 +97,8 @@ private:
     SettingsPageFactory _factory;
     mutable QList<SettingsPage> _pages;
     mutable QList<bool> _built;
+    // The selected configuration each page was built with.
+    mutable QList<std::optional<nlohmann::ordered_json>> _builtFor;
     int _selectedIndex = 0;
     int _connectedCount = -1;
     std::deque<int> _pendingCounts;

@@ -20,6 +20,12 @@
 #include "system_setting/parameter_type/parameter_type_bloc.h"
 #include "system_setting/port_set/port_set.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTabBar>
+
 namespace navtest {
 namespace {
 
@@ -80,6 +86,103 @@ TEST_F(RealPagesTest, ChoosingTheBasicSettingsReadsTheShownPageOfTheOneDevice)
     shell->menuList()->onTapNav(navigation_menu::basicSet);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !sim.requests("WriteAndReadData_Value_Key").empty(); }))
         << "the shown basic settings page reads its fields";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ToastService::loadingShown(); }));
+}
+
+
+// The sample entry of a model, as the program ships it.
+Json sampleModel(const QString &file, const std::string &model)
+{
+    QFile in(testsupport::TempProgramDir::sourceDir() + QStringLiteral("/configAll/src/") + file);
+    if (!in.open(QIODevice::ReadOnly))
+        return Json::object();
+    const Json document = Json::parse(in.readAll().toStdString());
+    const Json &list = document.at("ModelList"); // one model, or a list of them
+    for (const Json &entry : list.is_array() ? list : Json::array({list}))
+        if (entry.value("ModelName", std::string()) == model)
+            return entry;
+    return Json::object();
+}
+
+// Every text the page shows: labels, buttons and tabs of its visible widgets.
+QStringList shownTexts(QWidget *page)
+{
+    QStringList out;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(page))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            out << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            out << button->text();
+        else if (auto *tabs = qobject_cast<QTabBar *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                out << tabs->tabText(i);
+    }
+    return out;
+}
+
+TEST_F(RealPagesTest, EveryPageOfTheModelFollowsTheNextModelOfTheBatch)
+{
+    const Json label = sampleModel(QStringLiteral("label_printers.json"), "QL-203");
+    Json receipt = sampleModel(QStringLiteral("receipt_printers.json"), "QR-80");
+    ASSERT_FALSE(label.empty());
+    ASSERT_FALSE(receipt.empty());
+    // The two samples show the same printer information: the receipt printer's is made to
+    // differ, so that the page can tell which model it was built for.
+    receipt["PrinterInfoConfig"]["PrinterInfoList"]["ParamList"][0]["LanguageList"][0]["LanguageText"] = "Receipt model";
+    system_config::setSystemConfig(Json{{"ModelList", Json::array({label, receipt})}});
+    real = std::make_unique<SystemParameterNavigation>();
+    real->resize(1600, 900);
+    real->show();
+    shell.reset(real.release());
+    announce();
+
+    // What each page shows of a model: a text only the label printer's page shows, and one only
+    // the receipt printer's.
+    struct Check {
+        int entry;
+        QString labelOnly;
+        QString receiptOnly;
+    };
+    const Check checks[] = {
+        {navigation_menu::printerInfo, "Model：", "Receipt model："},
+        {navigation_menu::basicSet, "Label settings", "Auto cut："},
+        {navigation_menu::functionTest, "Calibrate label", "Full cut"},
+        {navigation_menu::portSet, "Serial port settings", "Network settings"},
+        {navigation_menu::adminTools, "Template", QString()},
+    };
+    // The update centre reads its model's update kinds when it is made.
+    const auto updateCentre = [&] { return qobject_cast<AdvancedSet *>(shell->page(navigation_menu::advancedSet)); };
+    const auto visit = [&](int entry) {
+        shell->menuList()->onTapNav(entry);
+        testsupport::pumpEvents(std::chrono::milliseconds(30));
+        return shownTexts(shell->page(entry));
+    };
+
+    connectDevice("label", 1, "QL-203", 203);
+    announce();
+    for (const Check &c : checks)
+        EXPECT_TRUE(visit(c.entry).contains(c.labelOnly)) << c.entry << " under the label printer";
+    visit(navigation_menu::advancedSet);
+    const QPointer<AdvancedSet> labelCentre = updateCentre();
+
+    // The label printer leaves; a receipt printer comes.
+    HttpApi::clearConnections();
+    announce();
+    connectDevice("receipt", 2, "QR-80", 203);
+    announce();
+    for (const Check &c : checks) {
+        const QStringList texts = visit(c.entry);
+        EXPECT_FALSE(texts.contains(c.labelOnly)) << c.entry << ": still the label printer's page";
+        if (!c.receiptOnly.isEmpty())
+            EXPECT_TRUE(texts.contains(c.receiptOnly)) << c.entry << ": the receipt printer's page";
+    }
+    visit(navigation_menu::advancedSet);
+    EXPECT_NE(updateCentre(), labelCentre.data()) << "the update centre is made for the receipt printer";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(labelCentre.isNull()) << "the label printer's is gone";
+
     ASSERT_TRUE(testsupport::waitUntil([&] { return !ToastService::loadingShown(); }));
 }
 

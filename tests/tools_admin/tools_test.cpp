@@ -3,6 +3,7 @@
 // receive, reading what a printer sent, loading command files, and the printer language read
 // at start-up.
 #include "device_tools/admin_tools/tools.h"
+#include "core/tool/timing.h"
 
 #include "device_tools/admin_tools/printer_storage_panel.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,43 @@ TEST_F(ToolsTest, TheCommandIsSentInTheChosenFormatAndEncoding)
     EXPECT_TRUE(ToastService::toasts().first().startsWith(tr("operationFail").section("{0}", 0, 0)));
 }
 
+TEST_F(ToolsTest, HexadecimalInputIsCheckedBeforeAnythingIsSent)
+{
+    printers(1);
+    open();
+    state().setFormat(ToolsState::hexFormat);
+    for (const char *command : {"hello", "1b4", "1b 4", "1b40", "1b 4g", "0x1b"}) {
+        sim.clearRecords();
+        ToastService::clearRecord();
+        ToolsState::setCommandBuffer(QString::fromLatin1(command));
+        testsupport::await(state()._sendCommand());
+        EXPECT_EQ(ToastService::toasts(), QStringList{tr("hexDataInvalid")}) << command;
+        EXPECT_EQ(sim.requestCount(), 0u) << command << ": nothing reaches the print service";
+        EXPECT_FALSE(state().state().busy);
+        EXPECT_FALSE(ToastService::loadingShown());
+    }
+    EXPECT_NE(tr("hexDataInvalid"), "hexDataInvalid");
+    EXPECT_TRUE(ToolsState::isHexCommand(" 1b 40\n0A \t0d "));
+}
+
+TEST_F(ToolsTest, APageStartingAnewKeepsTheFormatOfTheTextInTheBox)
+{
+    printers(1);
+    open();
+    page->show();
+    state().setFormat(ToolsState::textFormat);
+    ToolsState::setCommandBuffer(QStringLiteral("hello"));
+    page->hide();
+    page->show(); // the page starts anew
+    EXPECT_EQ(state().state().format, ToolsState::textFormat) << "the box still holds text";
+    EXPECT_TRUE(page->findChild<QRadioButton *>("textFormat")->isChecked());
+    sim.clearRecords();
+    testsupport::await(state()._sendCommand());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sim.requests("WriteData").empty(); }));
+    EXPECT_EQ(sentData(), "68 65 6c 6c 6f");
+    ASSERT_TRUE(idle());
+}
+
 TEST_F(ToolsTest, ARefusedWriteShowsTheServicesMessageAndClearAfterSendEmptiesTheBox)
 {
     printers(1);
@@ -243,6 +282,35 @@ TEST_F(ToolsTest, ALoopSendsEveryIntervalUntilStoppedAndCountsCycles)
 
     state()._clearData();
     EXPECT_EQ(state().state().sentCount, sent);
+}
+
+TEST_F(ToolsTest, ALoopHasAFloorOnItsIntervalNeverOverlapsAndSendsTheCommandUntilStopped)
+{
+    printers(1);
+    open();
+    ToolsState::setCommandBuffer(QStringLiteral("1b 40"));
+    state().setLoopSend(true);
+    state().setClearAfterSend(true);
+    state().setSendIntervalText(QStringLiteral("1")); // below the floor
+    // The printer does not answer the first write until released.
+    zuno_sim::ScriptRule held;
+    held.funcname = "WriteData";
+    held.hold = true;
+    const int rule = sim.addRule(held);
+    testsupport::await(state()._sendCommand());
+    EXPECT_EQ(state().loopInterval(), timing::scaled(std::chrono::milliseconds(ToolsState::minimumSendInterval)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.requests("WriteData").size() == 1; }));
+    // Many intervals pass while the cycle waits: no second cycle starts beside it.
+    testsupport::pumpEvents(timing::scaled(std::chrono::milliseconds(ToolsState::minimumSendInterval)) * 6);
+    EXPECT_EQ(sim.requests("WriteData").size(), 1u) << "cycles do not overlap";
+    sim.release(rule);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.requests("WriteData").size() >= 3; })) << "the loop goes on";
+    state()._stopCommand();
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    for (const auto &w : sim.requests("WriteData"))
+        EXPECT_EQ(w.json()["params"]["data"], "1b 40") << "no empty command during the loop";
+    EXPECT_TRUE(ToolsState::commandBuffer().isEmpty()) << "cleared when the loop stopped";
+    EXPECT_FALSE(state().loopTimerActive());
 }
 
 TEST_F(ToolsTest, LoadedFilesFillTheCommandBoxByFormat)

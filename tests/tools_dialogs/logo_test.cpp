@@ -56,7 +56,8 @@ TEST(LogoReplies, SlotsPackModeAndImageAndTheValueHoldsSlotOneFirst)
         const char *code;
         std::optional<int> number;
     };
-    for (const Number &n : {Number{"", 63}, Number{"01", 1}, Number{"70", 70}, Number{"AB", std::nullopt}})
+    for (const Number &n : {Number{"", 63}, Number{"01", 1}, Number{"62", 62}, Number{"63", std::nullopt},
+                            Number{"70", std::nullopt}, Number{"-1", std::nullopt}, Number{"AB", std::nullopt}})
         EXPECT_EQ(LogoSettingBloc::_imageNumberOf(QString::fromLatin1(n.code)), n.number) << n.code;
     const QStringList listed{"AB", "01", "1", "02"};
     EXPECT_EQ(LogoSettingBloc::_resolveImageName(listed, 1), QStringLiteral("01"));
@@ -69,11 +70,11 @@ TEST(LogoReplies, SlotsPackModeAndImageAndTheValueHoldsSlotOneFirst)
         EXPECT_EQ(LogoSettingService::keyIdForModel(QString::fromLatin1(other)), 7) << other;
 }
 
-TEST(LogoReplies, AStepFailsOnlyOnANonZeroCode)
+TEST(LogoReplies, AStepFailsOnANonZeroCodeOrWithoutAReply)
 {
     using promise::Json;
     const std::vector<std::pair<promise::Reply, std::optional<std::string>>> cases = {
-        {std::nullopt, std::nullopt},
+        {std::nullopt, "\"setkey\" fail: no reply"},
         {Json{{"msg", "x"}}, std::nullopt},
         {Json{{"code", 0}, {"msg", "ok"}}, std::nullopt},
         {Json{{"code", 5}, {"msg", "refused"}}, "\"setkey\" fail: refused"},
@@ -245,6 +246,45 @@ TEST_F(LogoTest, FailuresAreToldAndSendNothingFurther)
                                                       .replace("{0}", "Exception: \"unlock_para\" fail: locked")});
     EXPECT_EQ(sim.requests("WriteData").size(), 1u);
     EXPECT_EQ(sim.key("a", 7), (zuno_sim::Bytes{0x41, 0x02}));
+}
+
+TEST_F(LogoTest, NoReplyOrADifferentReadBackIsNeverSaved)
+{
+    // A key code whose number does not fit a slot: refused before anything is sent.
+    connectAll({printer()});
+    open();
+    dialog->bloc()->add(LogoSettingEvent::logo1ImageChanged{QStringLiteral("70")});
+    ToastService::clearRecord();
+    sim.clearRecords();
+    pressSet();
+    EXPECT_EQ(ToastService::toasts(), QStringList{translate(QStringLiteral("logoImageInvalid"))});
+    EXPECT_EQ(sim.requestCount(), 0u);
+    dialog->bloc()->add(LogoSettingEvent::logo1ImageChanged{QStringLiteral("02")});
+
+    const QString saved = translate(QStringLiteral("logoSetSuccessRestarting"));
+    // The printer does not answer the write.
+    zuno_sim::ScriptRule silent;
+    silent.funcname = "WriteData";
+    silent.drop = true;
+    silent.skip = 1; // the unlock passes, the write (every attempt) goes unanswered
+    const int rule = sim.addRule(silent);
+    ToastService::clearRecord();
+    pressSet();
+    EXPECT_NE(ToastService::toasts().value(0), saved);
+    EXPECT_TRUE(ToastService::toasts().value(0).contains("\"setkey\" fail: no reply"))
+        << ToastService::toasts().value(0).toStdString();
+    sim.removeRule(rule);
+
+    // The printer answers the write but keeps another value.
+    zuno_sim::ScriptRule other;
+    other.funcname = "WriteAndReadData_Value_Key";
+    other.merge = nlohmann::json{{"code", 0}, {"data", "41 02"}};
+    sim.addRule(other);
+    ToastService::clearRecord();
+    pressSet();
+    EXPECT_NE(ToastService::toasts().value(0), saved);
+    EXPECT_TRUE(ToastService::toasts().value(0).contains("readback differs")) << ToastService::toasts().value(0).toStdString();
+    EXPECT_FALSE(dialog->bloc()->state().saving);
 }
 
 TEST_F(LogoTest, ASecondSetWhileSavingIsIgnored)

@@ -59,6 +59,7 @@ TEST(QrPayload, VolumeAndWifiPayloads)
 struct Decoded {
     QByteArray bytes;
     std::wstring ecLevel;
+    bool eci = false; // an ECI header names a character set
     bool operator==(const Decoded &) const = default;
 };
 std::optional<Decoded> decodePreview(QLabel *preview)
@@ -75,7 +76,7 @@ std::optional<Decoded> decodePreview(QLabel *preview)
     if (!result.isValid())
         return std::nullopt;
     const auto &bytes = result.bytes();
-    return Decoded{QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())), result.ecLevel()};
+    return Decoded{QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())), result.ecLevel(), result.hasECI()};
 }
 
 class QrSettingTest : public testsupport::ProgramDirTest {
@@ -134,6 +135,7 @@ TEST_F(QrSettingTest, WifiCodeAppearsOnceNameAndPasswordHoldMoreThanBlanks)
                             QStringLiteral("#$Wi-Fi_PWD$@ k3y") + cr;
     EXPECT_EQ(code->bytes, payload.toUtf8()) << "the payload's UTF-8 bytes, nothing else";
     EXPECT_EQ(code->ecLevel, L"L");
+    EXPECT_FALSE(code->eci) << "plain byte mode: no ECI header (it would take room the data may need)";
 }
 
 TEST_F(QrSettingTest, VolumeRowsFollowTheModeAndTheWifiTextsSurviveASwitch)

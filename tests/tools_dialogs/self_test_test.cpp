@@ -92,7 +92,7 @@ TEST_F(SelfTestTest, TheReportOfTheFirstPrinterIsShownByteForCharacter)
     EXPECT_EQ(dialog->page()->redrawCount(), 1);
 }
 
-TEST_F(SelfTestTest, FailedReadsKeepTheTextAndNoPrinterSaysSo)
+TEST_F(SelfTestTest, FailedReadsAreToldAndKeepTheTextAndNoPrinterSaysSo)
 {
     connectTwo();
     read();
@@ -114,9 +114,11 @@ TEST_F(SelfTestTest, FailedReadsKeepTheTextAndNoPrinterSaysSo)
     for (Case c : {Case{"no reply", drop}, Case{"refused", refused}, Case{"no data", noData}, Case{"not hex", notHex}}) {
         c.rule.funcname = "WriteAndReadData_Value_Key";
         const int rule = sim.addRule(c.rule);
-        errors.clear();
+        ToastService::clearRecord();
         dialog->page()->readButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, std::chrono::milliseconds(20000))) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !ToastService::toasts().isEmpty(); }, std::chrono::milliseconds(20000)))
+            << c.name << ": the failure is shown";
+        EXPECT_EQ(ToastService::toasts(), QStringList{translate(QStringLiteral("readFail"))}) << c.name;
         EXPECT_EQ(dialog->bloc()->state().readTestPageValue, before) << c.name;
         sim.removeRule(rule);
     }

@@ -9,6 +9,7 @@
 
 #include "tools_print/screen_fixture.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include "core/tool/timing.h"
@@ -109,6 +110,9 @@ TEST_F(TextPrintDialog, StartsWithTheReadsOfTheSelectedPrinter)
     EXPECT_EQ(labels(page->instructionSetSelect()->params().items), (QStringList{"CPCL", "ESC", "TSPL", "Auto"}));
     EXPECT_EQ(labels(page->languageSelect()->params().items),
               (QStringList{translate("doubleByteAsianEncoding"), translate("Unicode(UTF-8)")}));
+    ASSERT_NE(page->languageSelect()->captionLabel(), nullptr);
+    EXPECT_TRUE(page->languageSelect()->captionLabel()->text().startsWith("Encoding"))
+        << "the encoding row keeps its own caption: " << page->languageSelect()->captionLabel()->text().toStdString();
     EXPECT_EQ(page->state().language, "");
     EXPECT_FALSE(ToastService::loadingShown());
     const auto fontReads = sim.requests("WriteAndReadData_Value_Key");

@@ -120,6 +120,21 @@ TEST_F(HelpPageTest, PanelsAndTheUpdateState)
     EXPECT_EQ(items[7].label, "Persian");
 }
 
+TEST_F(HelpPageTest, TheLanguageChoiceIsCaptionedLanguageInEveryLocale)
+{
+    const std::pair<const char *, const char *> expected[] = {
+        {"en-US", "Language"}, {"zh-CN", "语言"},  {"zh-HK", "語言"}, {"pt-PT", "Idioma"},
+        {"ru-RU", "Язык"},     {"ko-KR", "언어"}, {"ja-JP", "言語"}, {"fa-IR", "زبان"}};
+    for (const auto &[locale, caption] : expected) {
+        ASSERT_TRUE(Localization::instance().setLocale(QString::fromLatin1(locale)));
+        HelpLogs &p = makePage();
+        EXPECT_EQ(p.languageLabel()->text(), QString::fromUtf8(caption)) << locale;
+        EXPECT_NE(p.languageLabel()->text(), translate("textEncoding")) << locale << ": not the encoding's caption";
+        page.reset();
+    }
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(HelpPageTest, ApplyingALanguageSwitchesTheInterfaceAndLogsIt)
 {
     HelpLogs &p = makePage();

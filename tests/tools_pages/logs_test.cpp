@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFontMetrics>
 #include <QListView>
 
 namespace {
@@ -45,8 +46,17 @@ TEST_F(LogsPageTest, RowsInDatabaseOrderWithTheirLocalTime)
     Logs page;
     page.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return page.loaded(); }));
-    EXPECT_EQ(shownLines(page), QStringList({"Recent operations", "2024-3-05 14:07    admin create g1 group",
-                                             "2025-1-01 00:00    leedeleted", "2023-11-20 09:05    adminswitch ja_JP"}));
+    EXPECT_EQ(shownLines(page), QStringList({"Recent operations", "2024-3-05 14:07    admin     create g1 group",
+                                             "2025-1-01 00:00    lee    deleted", "2023-11-20 09:05    admin    switch ja_JP"}));
+    // Time, user and content are apart: each has its column.
+    const QModelIndex line = page.model()->index(3);
+    EXPECT_EQ(line.data(LogsListModel::TimeRole).toString(), "2023-11-20 09:05");
+    EXPECT_EQ(line.data(LogsListModel::UserRole).toString(), "admin");
+    EXPECT_EQ(line.data(LogsListModel::ContentRole).toString(), "switch ja_JP");
+    const QFont font = line.data(Qt::FontRole).value<QFont>();
+    EXPECT_GT(LogsLineDelegate::userColumn(font), QFontMetrics(font).horizontalAdvance("2023-11-20 09:05"));
+    EXPECT_GT(LogsLineDelegate::contentColumn(font) - LogsLineDelegate::userColumn(font),
+              QFontMetrics(font).horizontalAdvance("admin"));
     EXPECT_TRUE(reported.isEmpty());
 }
 
@@ -58,17 +68,21 @@ TEST_F(LogsPageTest, AnEmptyLogShowsTheTitleAlone)
     EXPECT_EQ(page.listView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-TEST_F(LogsPageTest, RowsWrittenLaterAppearOnTheNextPage)
+TEST_F(LogsPageTest, EachShowReadsTheLogAsItIsNow)
 {
     insert(1, "admin", "first", localMillis(2024, 3, 5, 14, 7));
     Logs page;
+    page.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return page.loaded(); }));
+    const QPersistentModelIndex firstLine = page.model()->index(1);
     insert(2, "admin", "second", localMillis(2024, 3, 5, 14, 8));
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
-    EXPECT_EQ(page.logs().size(), 1);
-    Logs next;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return next.loaded(); }));
-    EXPECT_EQ(next.logs().size(), 2);
+    // The navigation keeps the page: hidden while another entry is shown, then shown again.
+    page.hide();
+    page.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page.logs().size() == 2; })) << "the row written meanwhile";
+    EXPECT_EQ(shownLines(page).last(), "2024-3-05 14:08    admin    second");
+    EXPECT_TRUE(firstLine.isValid()) << "the lines shown before stay; the new one is added after them";
+    EXPECT_EQ(firstLine.row(), 1);
 }
 
 TEST_F(LogsPageTest, AnUnreadableDatabaseIsReportedAndTheTitleShown)

@@ -169,12 +169,18 @@ TEST_F(BarcodeBloc, ChangesThatWidenTheSymbolMustFitThePaper)
     add(PrintBarcodeEvent::changePDF417Width(PDF417WidthHeightType(8)));
     const bool fitsAt8 = state().pdf417type.width == PDF417WidthHeightType(8);
     EXPECT_EQ(fitsAt8, BarcodeModuleCounter::getPDF417WidthIsValid("123456789", 360, 8, 0, PDF417GradeModeType(0)));
-    // Rows, columns and row height are taken as they come.
+    // The columns set the symbol's width and, with the rows, what it holds: checked as a
+    // widening change; the row height is taken as it comes.
+    add(PrintBarcodeEvent::changePDF417Width(PDF417WidthHeightType(2)));
+    add(PrintBarcodeEvent::changePDF417Col(PDF417RowColumnType(2))); // (17 x 2 + 69) x 2 = 206
+    EXPECT_EQ(state().pdf417type.column, PDF417RowColumnType(2));
+    add(PrintBarcodeEvent::changePDF417Col(PDF417RowColumnType(30))); // 1158 dots
+    EXPECT_EQ(state().pdf417type.column, PDF417RowColumnType(2));
     add(PrintBarcodeEvent::changePDF417Row(PDF417RowColumnType(30)));
-    add(PrintBarcodeEvent::changePDF417Col(PDF417RowColumnType(30)));
-    add(PrintBarcodeEvent::changePDF417Height(PDF417WidthHeightType(8)));
     EXPECT_EQ(state().pdf417type.row, PDF417RowColumnType(30));
-    EXPECT_EQ(state().pdf417type.column, PDF417RowColumnType(30));
+    add(PrintBarcodeEvent::changePDF417Row(PDF417RowColumnType(1))); // two codewords cannot hold the data
+    EXPECT_EQ(state().pdf417type.row, PDF417RowColumnType(30));
+    add(PrintBarcodeEvent::changePDF417Height(PDF417WidthHeightType(8)));
     EXPECT_EQ(state().pdf417type.height, PDF417WidthHeightType(8));
 }
 

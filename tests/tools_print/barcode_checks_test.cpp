@@ -1,5 +1,8 @@
 // The data check and the paper-width check of the print barcode dialog.
 #include "device_tools/print_barcode/barcode_checks.h"
+#include "device_tools/print_barcode/printer_barcode_bloc.h"
+
+#include "core/request/http_api.h"
 
 #include <gtest/gtest.h>
 
@@ -122,31 +125,71 @@ TEST(BarcodeModuleCounter, TheSymbolFitsWhenModulesTimesWidthPlusMarginIsWithinT
     EXPECT_FALSE(BarcodeModuleCounter::isWidthLargerPaperWidth(0, 2, 0, 576));
 }
 
-TEST(BarcodeModuleCounter, QrSidesFollowTheUtf8Length)
+TEST(BarcodeModuleCounter, QrSidesAreThoseOfTheRealSymbolAtTheLevelAndMode)
 {
     struct Case {
         QString data;
-        int side;
+        int level; // 0 L, 1 M, 2 Q, 3 H
+        int side;  // 0: no version holds the data
     };
+    // Capacities of the QR code standard: version 1 holds 17/14/11/7 bytes at L/M/Q/H, 41
+    // digits or 25 alphanumeric characters at L; version 40 holds 2953 bytes at L, 1273 at H.
     const std::vector<Case> cases = {
-        {QString(25, 'a'), 21},   {QString(26, 'a'), 25},   {QString(1024, 'a'), 77},
-        {QString(1025, 'a'), 177}, {QString("汉").repeated(9), 25}, // 27 bytes
-        {QString(8, u'é'), 21},   {QString(13, u'é'), 25},  // 16 and 26 bytes
+        {QString(17, 'a'), 0, 21},     {QString(18, 'a'), 0, 25},    {QString(14, 'a'), 1, 21},
+        {QString(15, 'a'), 1, 25},     {QString(11, 'a'), 2, 21},    {QString(12, 'a'), 2, 25},
+        {QString(7, 'a'), 3, 21},      {QString(8, 'a'), 3, 25},     {QString(41, '1'), 0, 21},
+        {QString(42, '1'), 0, 25},     {QString(25, 'A'), 0, 21},    {QString(26, 'A'), 0, 25},
+        {QString("汉").repeated(9), 0, 25}, {QString("汉").repeated(9), 3, 33}, // 27 bytes
+        {QString(2953, 'a'), 0, 177},  {QString(2954, 'a'), 0, 0},   {QString(1273, 'a'), 3, 177},
+        {QString(1274, 'a'), 3, 0},    {QString(), 0, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(BarcodeModuleCounter::_countQrCodeModules(c.data, QrCodeEccLevelClass(0)), c.side) << c.data.size();
-    // The level never changes the answer.
-    for (int size : {1, 10, 16}) {
-        for (int margin : {0, 30, 60}) {
-            const bool atL = BarcodeModuleCounter::getQrcodeWidthIsValid("123456789", 360, size, margin, QrCodeEccLevelClass(0));
-            for (const auto &level : QrCodeEccLevelClass::all())
-                EXPECT_EQ(BarcodeModuleCounter::getQrcodeWidthIsValid("123456789", 360, size, margin, level), atL);
-        }
+        EXPECT_EQ(BarcodeModuleCounter::_countQrCodeModules(c.data, QrCodeEccLevelClass(c.level)), c.side)
+            << c.data.size() << " characters at level " << c.level;
+    // The level decides the version, so it can decide the fit: 21 or 25 modules of 8 dots.
+    EXPECT_TRUE(BarcodeModuleCounter::getQrcodeWidthIsValid("abcdefgh", 199, 8, 0, QrCodeEccLevelClass(0)));
+    EXPECT_FALSE(BarcodeModuleCounter::getQrcodeWidthIsValid("abcdefgh", 199, 8, 0, QrCodeEccLevelClass(3)));
+    EXPECT_FALSE(BarcodeModuleCounter::getCommonWidthIsValid(QString(2954, 'a'), 100000, 1, 0, T(T::qrCode),
+                                                             PDF417GradeModeType(0), QrCodeEccLevelClass(0)))
+        << "data no version holds never fits";
+}
+
+TEST(BarcodeModuleCounter, Pdf417WithTheOperatorsColumnsHasThemAndMustHoldTheData)
+{
+    const PDF417GradeModeType level0(0);
+    EXPECT_EQ(BarcodeModuleCounter::_countPdf417Modules("123456789", level0, 2), 17 * 2 + 69);
+    EXPECT_EQ(BarcodeModuleCounter::_countPdf417Modules("123456789", level0, 30), 17 * 30 + 69);
+    const QString text(300, 'x');
+    EXPECT_EQ(BarcodeModuleCounter::_countPdf417Modules(text, level0, 5), 17 * 5 + 69) << "in up to 90 rows";
+    EXPECT_EQ(BarcodeModuleCounter::_countPdf417Modules(text, level0, 1, 20), 0) << "20 codewords cannot hold it";
+    EXPECT_EQ(BarcodeModuleCounter::_countPdf417Modules(text, level0, 1), 0) << "nor 90 rows of one column";
+    // The fit follows the columns: 5 columns of module width 2 need 308 dots.
+    EXPECT_TRUE(BarcodeModuleCounter::getPDF417WidthIsValid(text, 308, 2, 0, level0, 5));
+    EXPECT_FALSE(BarcodeModuleCounter::getPDF417WidthIsValid(text, 307, 2, 0, level0, 5));
+    EXPECT_FALSE(BarcodeModuleCounter::getCommonWidthIsValid(text, 100000, 2, 0, T(T::pdf417), level0,
+                                                             QrCodeEccLevelClass(0), 1, 20));
+}
+
+TEST(BarcodeModuleCounter, TheMarginConvertsWithThePrintersResolutionWhenKnown)
+{
+    struct Case {
+        const char *dpi;
+        int mm;
+        int dots;
+    };
+    const Case cases[] = {{"", 10, 80}, {"abc", 10, 80}, {"203", 10, 80}, {"300", 10, 118}, {"600", 10, 236}, {"300", 0, 0}};
+    for (const Case &c : cases) {
+        HttpApi::connectedPrinterDpi = QString::fromLatin1(c.dpi);
+        EXPECT_EQ(BarcodeModuleCounter::marginDots(c.mm), c.dots) << c.dpi;
     }
-    EXPECT_TRUE(BarcodeModuleCounter::getCommonWidthIsValid("123456789", 360, 16, 0, T(T::qrCode), PDF417GradeModeType(0),
-                                                            QrCodeEccLevelClass(3))); // 21 x 16 = 336
-    EXPECT_FALSE(BarcodeModuleCounter::getCommonWidthIsValid("123456789", 360, 16, 4, T(T::qrCode), PDF417GradeModeType(0),
-                                                             QrCodeEccLevelClass(3))); // 336 + 32
+    // The job's margin and the fit use the same dots.
+    HttpApi::connectedPrinterDpi = QStringLiteral("300");
+    const BarcodeState state = BarcodeState::initial().copyWith({.leftPadding = 10});
+    EXPECT_TRUE(PrinterBarcodeBloc::buildCommands(state).contains(QByteArray("\x1d\x4c\x76\x00", 4)));
+    const QString ean = T(T::ean13).sampleData();
+    EXPECT_TRUE(BarcodeModuleCounter::getBarcodeWidthIsValid(ean, 190 + 118, 2, 10, T(T::ean13)));
+    EXPECT_FALSE(BarcodeModuleCounter::getBarcodeWidthIsValid(ean, 190 + 117, 2, 10, T(T::ean13)));
+    HttpApi::connectedPrinterDpi.clear();
 }
 
 TEST(BarcodeModuleCounter, Pdf417WidthIsThatOfTheEncodersMatrix)

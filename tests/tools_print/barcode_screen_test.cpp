@@ -7,6 +7,7 @@
 #include "device_tools/print_barcode/print_common_input_widget.h"
 #include "device_tools/print_barcode/print_common_select_widget.h"
 
+#include "device_tools/print_barcode/barcode_checks.h"
 #include "ui_kit/ins_button.h"
 
 #include "tools_print/screen_fixture.h"
@@ -17,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,33 @@ QString decode(const QImage &image, ZXing::BarcodeFormat format)
                                 int(gray.bytesPerLine()));
     const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(format).setTryHarder(true));
     return result.isValid() ? QString::fromStdString(result.text()) : QString();
+}
+
+// The bytes ZXing reads from an image; none when it reads nothing.
+std::optional<QByteArray> decodeBytes(const QImage &image, ZXing::BarcodeFormat format)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                int(gray.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(format).setTryHarder(true));
+    if (!result.isValid())
+        return std::nullopt;
+    const auto &bytes = result.bytes();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The data of the symbol store command (GS ( k ... fn 80) of a printed job: the bytes the
+// printer puts into the symbol.
+QByteArray storedSymbolData(const QByteArray &job, char symbology)
+{
+    const QByteArray head = QByteArray("\x1d\x28\x6b", 3);
+    for (qsizetype at = job.indexOf(head); at >= 0; at = job.indexOf(head, at + 1)) {
+        if (at + 8 > job.size() || job[at + 5] != symbology || job[at + 6] != 0x50 || job[at + 7] != 0x30)
+            continue;
+        const int length = uchar(job[at + 3]) + 256 * uchar(job[at + 4]) - 3;
+        return job.mid(at + 8, length);
+    }
+    return {};
 }
 
 class BarcodeScreen : public ScreenTest {
@@ -212,7 +242,7 @@ TEST_F(BarcodeScreen, ThePreviewDrawsASymbolThatReadsBackAsTheData)
     };
     for (const Case &c : cases) {
         choose(body()->typeSelector(), c.type);
-        EXPECT_EQ(preview->symbolImage().size(), QSize(300, 80));
+        EXPECT_EQ(preview->symbolImage().size(), QSize(300, 80)) << "a sample fits its box";
         EXPECT_EQ(decode(preview->symbolImage(), c.format), c.read) << c.type;
     }
     choose(body()->typeSelector(), T::codabar);
@@ -226,6 +256,65 @@ TEST_F(BarcodeScreen, ThePreviewDrawsASymbolThatReadsBackAsTheData)
     choose(body()->typeSelector(), T::upcE);
     typeAndLeave(Row::data, "123455");
     EXPECT_EQ(decode(preview->symbolImage(), ZXing::BarcodeFormat::UPCE), "01234558");
+}
+
+TEST_F(BarcodeScreen, TwoDimensionalPreviewsHoldTheBytesThePrinterIsSent)
+{
+    connectPrinter();
+    openPage();
+    const BarcodePreview *preview = body()->preview();
+    struct Case {
+        int type;
+        ZXing::BarcodeFormat format;
+        char symbology; // the cn byte of the printer's symbol commands
+    };
+    const Case kinds[] = {{T::qrCode, ZXing::BarcodeFormat::QRCode, 0x31}, {T::pdf417, ZXing::BarcodeFormat::PDF417, 0x30}};
+    for (const Case &kind : kinds) {
+        choose(body()->typeSelector(), kind.type);
+        for (const QString data : {QStringLiteral("Grüße 中文"), QStringLiteral("Привет"), QStringLiteral("Grüße"),
+                                   QStringLiteral("plain 42")}) {
+            page->bloc()->add(PrintBarcodeEvent::dataChange(data));
+            ASSERT_EQ(page->bloc()->state().inputData, data);
+            const std::optional<QByteArray> shown = decodeBytes(preview->symbolImage(), kind.format);
+            ASSERT_TRUE(shown.has_value()) << kind.type << " " << data.toStdString() << ": the preview is not blank";
+            const qsizetype before = printedBytes().size();
+            body()->printButton()->click();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return printedBytes().size() > before; }));
+            const QByteArray sent = storedSymbolData(printedBytes().mid(before), kind.symbology);
+            EXPECT_EQ(sent, data.toUtf8()) << "the printer gets UTF-8";
+            EXPECT_EQ(*shown, sent) << kind.type << " " << data.toStdString() << ": the preview is the printed symbol";
+        }
+    }
+}
+
+TEST_F(BarcodeScreen, APreviewLargerThanItsBoxKeepsAPixelPerModuleAndScrolls)
+{
+    struct Case {
+        int type;
+        QString data;
+        ZXing::BarcodeFormat format;
+    };
+    // 25 letters of CODE 128: 310 modules; a QR code of version 40 (177 modules square).
+    const Case cases[] = {{T::code128, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), ZXing::BarcodeFormat::Code128},
+                          {T::qrCode, QString(2000, QLatin1Char('x')), ZXing::BarcodeFormat::QRCode}};
+    for (const Case &c : cases) {
+        const BarcodeState state = BarcodeState::initial().copyWith({.barcodeType = T(c.type), .inputData = c.data});
+        BarcodePreview preview(state);
+        preview.show();
+        const QImage &image = preview.symbolImage();
+        ASSERT_FALSE(image.isNull());
+        if (c.type == T::code128) {
+            EXPECT_GE(image.width(), int(BarcodeModuleCounter::countModules(c.data, T(c.type))));
+            EXPECT_GT(image.width(), BarcodePreview::boxWidth);
+        } else {
+            EXPECT_GT(image.height(), BarcodePreview::boxHeight);
+        }
+        EXPECT_EQ(decode(image, c.format), c.data) << c.type << ": the drawn symbol reads back";
+        EXPECT_EQ(preview.symbolBox()->width(), BarcodePreview::boxWidth) << "the box keeps its size and scrolls";
+        const bool scrolls = preview.symbolBox()->horizontalScrollBar()->maximum() > 0
+                             || preview.symbolBox()->verticalScrollBar()->maximum() > 0;
+        EXPECT_TRUE(scrolls);
+    }
 }
 
 TEST_F(BarcodeScreen, TheHumanReadableTextFollowsPositionAndFont)

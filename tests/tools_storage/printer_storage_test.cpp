@@ -146,8 +146,9 @@ TEST_F(StorageManagerTest, CpclPrintersListImagesInTheirLanguageAndKeepTheSelect
     sim.setValue("p", "labels", bytesOf("t1.lab"));
     open();
     ASSERT_EQ(tools->state().instructionSet, "CPCL");
-    // Handled as ESC/POS by its FunctionType, yet the printer's language comes first.
-    EXPECT_TRUE(manager().checkPrintIsPos("bitmaps"));
+    // ESC/POS by its FunctionType, but a label printer never gets ESC/POS image commands.
+    EXPECT_FALSE(manager().checkPrintIsPos("bitmaps"));
+    EXPECT_TRUE(panel->imgPositionSelect()->isHidden());
 
     zuno_sim::ScriptRule dir;
     dir.funcname = "WriteAndReadData_Value_Key";

@@ -4,6 +4,7 @@
 #include "storage_fixture.h"
 
 #include "device_tools/admin_tools/stored_file_download.h"
+#include "core/tool/timing.h"
 
 #include "core/tool/command/custom_instruction.h"
 #include "core/tool/error_code.h"
@@ -81,6 +82,24 @@ TEST(StoredFileRequest, ByKindAndFunctionType)
         EXPECT_EQ(r.file.binParam, e.file.binParam) << c.name;
         EXPECT_EQ(r.file.afterCmd, e.file.afterCmd) << c.name;
     }
+}
+
+TEST(StoredFileRequest, ALabelPrinterNeverGetsTheEscPosImageDownload)
+{
+    const Json nine{{"ImageDownloadParam", {{"FunctionType", 9}}}};
+    const Json ten{{"ImageDownloadParam", {{"FunctionType", 10}, {"prefixEnable", 1}}}};
+    for (const char *language : {"ZPL", "TSPL", "EPL", "DPL", "CPCL"}) {
+        const QString instructionSet = QString::fromLatin1(language) == "CPCL" ? "CPCL" : "AUTO";
+        EXPECT_THROW(requestFor("图片", nine, instructionSet, language), std::invalid_argument) << language;
+        const Request r = requestFor("图片", ten, instructionSet, language);
+        EXPECT_FALSE(r.posImage) << language;
+        EXPECT_EQ(r.file.method, QString::fromLatin1(language).toLower()) << language << ": its own language";
+        EXPECT_EQ(r.file.prefixEnable, 1) << language;
+    }
+    // A receipt printer, or one whose language is not known, keeps the ESC/POS download.
+    EXPECT_TRUE(requestFor("图片", nine, "ESC", "ESC").posImage);
+    EXPECT_TRUE(requestFor("图片", ten, "ESC", "ESC").posImage);
+    EXPECT_TRUE(requestFor("图片", ten, "AUTO", "").posImage);
 }
 
 TEST(StoredFileRequest, ACustomDownloadNeedsItsValues)
@@ -217,23 +236,54 @@ TEST_F(StoredFileDownloadTest, TheListOfTheKindIsReadAgainAfterTheDownload)
     EXPECT_EQ(sim.counters("p").restarts, 0);
 }
 
-TEST_F(StoredFileDownloadTest, TheBarsFollowTheProgressAndTheDialogStaysWhileARowRuns)
+TEST_F(StoredFileDownloadTest, TheBarsFollowTheProgressAndTheDialogClosesEvenWhileARowRuns)
 {
     startFontDownloadAt37();
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(testsupport::waitUntil([&] { return download().bars().value(0) && download().bars()[0]->percent() == 37; }));
     EXPECT_TRUE(download().progressList()[0].running);
-    // The close control does nothing while the row runs.
-    auto *close = download().dialog()->frame()->closeButton();
-    ASSERT_NE(close, nullptr);
-    download().dialog()->frame()->params().onClose();
-    EXPECT_EQ(download().progressList().size(), 1);
-
     sim.setProgress("p", {{0, "100"}});
     ASSERT_TRUE(testsupport::waitUntil([&] { return download().runningPolls() == 0; }));
     EXPECT_EQ(download().progressList()[0].file.progress, 100);
     EXPECT_TRUE(ToastService::toasts().contains(tr("downSuccess")));
+
+    // A printer that stays at 37 %: the operator can still close the dialog, and its polls end.
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    sim.setProgress("p", {{702, "37"}});
+    testsupport::await(download()._downFileManage());
+    ASSERT_NE(download().dialog(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return download().progressList().value(0).running; }));
+    download().dialog()->frame()->params().onClose();
+    EXPECT_TRUE(download().progressList().isEmpty());
+    EXPECT_EQ(download().runningPolls(), 0);
+    EXPECT_TRUE(!download().dialog() || !download().dialog()->isVisible());
+}
+
+TEST_F(StoredFileDownloadTest, EachRowAsksOnceAtATimeAndEndsWithinItsTimeLimit)
+{
+    useFiles(Json{{"VectorParam", enabled()}});
+    connectAll({printer(zpl)});
+    open();
+    choose("字体下载");
+    sim.setProgress("p", {{702, "37"}});
+    // The print service keeps the first progress question unanswered.
+    zuno_sim::ScriptRule held;
+    held.funcname = "GetProcess";
+    held.hold = true;
+    const int rule = sim.addRule(held);
+    testsupport::await(download()._downFileManage());
+    ASSERT_NE(download().dialog(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.requests("GetProcess").size() == 1; }));
+    testsupport::pumpEvents(timing::scaled(std::chrono::milliseconds(1000)) * 5);
+    EXPECT_EQ(sim.requests("GetProcess").size(), 1u) << "no second question beside the waiting one";
+    sim.release(rule);
+    // The row never reaches 100 %: it ends as failed after its time limit.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return download().runningPolls() == 0; },
+                                       timing::scaled(std::chrono::milliseconds(StoredFileDownload::rowTimeLimit)) +
+                                           std::chrono::seconds(5)));
+    EXPECT_FALSE(download().progressList().value(0).running);
+    EXPECT_TRUE(ToastService::toasts().contains(tr("downFailed")));
 }
 
 TEST_F(StoredFileDownloadTest, ClosingTheDialogBeforeAnyProgressEndsThePolls)

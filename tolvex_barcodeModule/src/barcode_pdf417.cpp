@@ -56,6 +56,10 @@ BarcodePDF417::Pdf417Size BarcodePDF417::_calcDimensions(int dataWords, int erro
     return best;
 }
 
+int BarcodePDF417::codewordCount(std::string_view bytes) const {
+    return static_cast<int>(_highlevelEncode(bytes).size()) + _errorCorrectionWordCount(_securityLevel) + 1;
+}
+
 Barcode2DMatrix BarcodePDF417::convert(std::string_view bytes) const {
     const int dataWords = static_cast<int>(_highlevelEncode(bytes).size());
     const int errorCorrectionWords = _errorCorrectionWordCount(_securityLevel);

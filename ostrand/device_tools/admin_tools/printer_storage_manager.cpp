@@ -77,12 +77,6 @@ bool batchHoldsAtMostOne()
     return HttpApi::batchIdsList.size() <= 1;
 }
 
-QString languageOfName(const QString &name)
-{
-    static const QStringList kept{"ZPL", "TSPL", "EPL", "DPL"};
-    return kept.contains(name) ? QStringLiteral("AUTO") : name;
-}
-
 // The maker's do command for a stored file; none (logged) for a name the command cannot carry.
 std::optional<QString> doFileCommand(const QString &verb, const QString &listName, const QString &name)
 {
@@ -237,6 +231,8 @@ bool PrinterStorageManager::checkPrintIsPos(const QString &listNameOrValue) cons
         return false;
     const int functionType = intOf(group("ImageDownloadParam"), "FunctionType", -1);
     const QString language = _tools->state().instructionSet;
+    if (ToolsState::isLabelLanguage(_tools->state().printerLanguage))
+        return false; // a label printer keeps images as files of its own language
     return functionType == 9
            || (functionType == 10 && (language == QLatin1String("ESC") || language == QLatin1String("AUTO")));
 }
@@ -307,7 +303,7 @@ QCoro::Task<void> PrinterStorageManager::_reReadInstructionType()
     }
     if (!self || !_tools || name.isEmpty())
         co_return;
-    _tools->mutableState().instructionSet = languageOfName(name);
+    _tools->takePrinterLanguage(name);
     _tools->mutableState().reReadInstructionSet = false;
     emit changed();
 }

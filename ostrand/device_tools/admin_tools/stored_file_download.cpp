@@ -1,5 +1,9 @@
 #include "device_tools/admin_tools/stored_file_download.h"
 
+#include "device_tools/admin_tools/tools_state.h"
+
+#include <QElapsedTimer>
+
 #include "core/request/device_list.h"
 #include "core/request/http_api.h"
 #include "core/request/promise.h"
@@ -87,7 +91,7 @@ const char *fontMethod(int functionType)
 
 } // namespace
 
-Request requestFor(const QString &kind, const Json &fileParam, const QString &language)
+Request requestFor(const QString &kind, const Json &fileParam, const QString &language, const QString &printerLanguage)
 {
     using namespace download_request;
     const std::optional<PrinterStorageManager::Kind> k = PrinterStorageManager::kindOf(kind);
@@ -101,14 +105,18 @@ Request requestFor(const QString &kind, const Json &fileParam, const QString &la
     if (k->listName == QLatin1String("bitmaps")) {
         const int functionType = optionalInt(group, "FunctionType", 5);
         file.type = QStringLiteral("image");
-        const bool escPos = language == QLatin1String("ESC") || language == QLatin1String("AUTO");
+        const bool labelPrinter = ToolsState::isLabelLanguage(printerLanguage);
+        if (functionType == 9 && labelPrinter)
+            throw std::invalid_argument("ESC/POS graphics are not for a printer of " + printerLanguage.toStdString());
+        const bool escPos = !labelPrinter && (language == QLatin1String("ESC") || language == QLatin1String("AUTO"));
         if (functionType == 9 || (functionType == 10 && escPos)) {
             request.posImage = true;
             file.method = QStringLiteral("posPrinter");
             return request;
         }
         if (functionType == 10) {
-            file.method = language.toLower();
+            // The printer's own language (a label language that the instruction set names AUTO).
+            file.method = (labelPrinter ? printerLanguage : language).toLower();
             file.prefixEnable = optionalInt(group, "prefixEnable", 0);
         } else {
             const MethodRow row = imageRow(functionType);
@@ -148,6 +156,8 @@ struct StoredFileDownload::Poll {
     int generation = 0;
     int index = 0;
     bool ended = false;
+    bool asking = false; // a "GetProcess" waits for its answer
+    QElapsedTimer since; // started with the row
     QPointer<progress_poll::PeriodicPoll> timer;
 };
 
@@ -243,8 +253,12 @@ QCoro::Task<void> StoredFileDownload::_downFileManage()
         bool all = results.size() == ids.size();
         for (const SinglePrinterTaskResult &result : results)
             all = all && !result.codes.isEmpty();
-        if (all)
-            _showCustomDialog();
+        if (all) {
+            QList<qint64> accepted;
+            for (const SinglePrinterTaskResult &result : results)
+                accepted.append(result.id);
+            _showCustomDialog(accepted);
+        }
         else
             ToastService::showToast(translate(QStringLiteral("downFailed")));
     } catch (...) {
@@ -273,7 +287,8 @@ QCoro::Task<SinglePrinterTaskResult> StoredFileDownload::downAsyncTask(qint64 de
     }
     stored_file_download::Request request;
     try {
-        request = stored_file_download::requestFor(kind, fileParam, _manager->tools()->state().instructionSet);
+        request = stored_file_download::requestFor(kind, fileParam, _manager->tools()->state().instructionSet,
+                                                   _manager->tools()->state().printerLanguage);
     } catch (const std::exception &e) {
         LogUtils::d(QStringLiteral("downAsyncTask: nothing sent, ") + QString::fromUtf8(e.what()));
         co_return result;
@@ -295,7 +310,7 @@ QCoro::Task<SinglePrinterTaskResult> StoredFileDownload::downAsyncTask(qint64 de
     co_return result;
 }
 
-void StoredFileDownload::_showCustomDialog()
+void StoredFileDownload::_showCustomDialog(const QList<qint64> &deviceIds)
 {
     // The polls of an earlier dialog end; their rows are gone.
     endPolls();
@@ -303,7 +318,7 @@ void StoredFileDownload::_showCustomDialog()
         _dialog->close();
     ++_generation;
     _progressList.clear();
-    for (const qint64 id : HttpApi::batchIdsList) {
+    for (const qint64 id : deviceIds) {
         Row row;
         try {
             row.file.deviceName = device_list::getPrinterInfoById(id)->deviceRecord.name;
@@ -323,10 +338,8 @@ void StoredFileDownload::_showCustomDialog()
     params.onClose = [self] {
         if (!self || !self->_dialog)
             return;
-        for (const Row &row : self->_progressList)
-            if (row.running)
-                return;
-        // The rows go with the dialog, and so do their polls: no follow-up.
+        // The rows go with the dialog, and so do their polls: no follow-up. (The printers go
+        // on with what they received.)
         self->endPolls();
         self->_dialog->close();
         self->_progressList.clear();
@@ -342,6 +355,7 @@ void StoredFileDownload::_showCustomDialog()
         auto poll = std::make_shared<Poll>();
         poll->generation = _generation;
         poll->index = i;
+        poll->since.start();
         poll->timer = new progress_poll::PeriodicPoll(1000ms, [this, poll] { return tick(poll); }, this);
         _polls.append(poll);
         poll->timer->start();
@@ -350,8 +364,18 @@ void StoredFileDownload::_showCustomDialog()
 
 QCoro::Task<void> StoredFileDownload::tick(std::shared_ptr<Poll> poll)
 {
-    if (poll->ended || poll->generation != _generation || poll->index >= _progressList.size())
+    if (poll->ended || poll->generation != _generation || poll->index >= _progressList.size() || poll->asking)
         co_return;
+    if (poll->since.elapsed() > timing::scaled(std::chrono::milliseconds(rowTimeLimit)).count()) {
+        LogUtils::d(QStringLiteral("stored file download: no end within the time limit, printer ") +
+                    _progressList.at(poll->index).file.printerId);
+        endRow(poll);
+        ToastService::showToast(translate(QStringLiteral("downFailed")));
+        LogsCode::successLog(translate(QStringLiteral("downFailed")));
+        _progressList[poll->index].running = false;
+        showRow(poll->index);
+        co_return;
+    }
     const QString printerId = _progressList.at(poll->index).file.printerId;
     if (printerId.isEmpty()) {
         // Nothing to ask about a printer the service does not know: the row ends as failed.
@@ -362,7 +386,9 @@ QCoro::Task<void> StoredFileDownload::tick(std::shared_ptr<Poll> poll)
         co_return;
     }
     QPointer<StoredFileDownload> self(this);
+    poll->asking = true;
     const promise::Reply reply = co_await promise::getProcess(printerId);
+    poll->asking = false;
     if (!self || poll->ended || poll->generation != _generation || poll->index >= _progressList.size())
         co_return;
     Row &row = _progressList[poll->index];

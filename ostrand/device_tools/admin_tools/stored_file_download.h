@@ -5,9 +5,12 @@
 // The request of each kind comes from the model's "FileParam" group of that kind (download
 // type, method and prefix flag by FunctionType, package length, the custom "diy" values);
 // images handled as ESC/POS NV graphics go with the receipt-printer image download. When every
-// printer has accepted the file, a dialog shows one progress row per printer, fed by polling
-// "GetProcess" once a second; when every row has ended, the kind's stored files are listed
-// again and, when the group asks for it, every printer is restarted.
+// printer has accepted the file, a dialog shows one progress row per printer that accepted it,
+// fed by polling "GetProcess" once a second, one poll at a time per row (a poll still waiting
+// for its answer lets the next second pass); a row that has not finished within
+// rowTimeLimit ends as failed. When every row has ended, the kind's stored files are listed
+// again and, when the group asks for it, every printer is restarted. The dialog's close
+// control always closes it: its polls end with it, without the follow-up.
 //
 // Everything runs on the GUI event loop. The actions report with toasts and never raise.
 #include "device_tools/admin_tools/printer_storage_manager.h"
@@ -22,6 +25,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -44,7 +48,12 @@ struct Request {
 // "FileParam" and the printer language (used by images of FunctionType 10). Raises
 // download_request::ConfigError for a custom download that lacks one of its values, or a value
 // of the wrong type; std::invalid_argument for another kind value.
-Request requestFor(const QString &kind, const Json &fileParam, const QString &language);
+// language: the instruction set; printerLanguage: the language the printer reported (empty
+// when not known). A label-language printer never gets the ESC/POS image download: with image
+// FunctionType 9 the request is refused (std::invalid_argument), with 10 its own language is
+// the method.
+Request requestFor(const QString &kind, const Json &fileParam, const QString &language,
+                   const QString &printerLanguage = QString());
 
 } // namespace stored_file_download
 
@@ -64,8 +73,10 @@ public:
     QCoro::Task<void> _downFileManage();
     // The download on one printer: codes {0} when it accepted the file, empty otherwise.
     QCoro::Task<SinglePrinterTaskResult> downAsyncTask(qint64 deviceId);
-    // The progress dialog and its polls.
-    void _showCustomDialog();
+    // The progress dialog and its polls, one row per printer (device ids) that accepted the file.
+    void _showCustomDialog(const QList<qint64> &deviceIds);
+    // How long a row may run before it ends as failed.
+    static constexpr std::chrono::seconds rowTimeLimit{300};
     // After every row has ended: the kind's files listed again, the printers restarted when the
     // group says so.
     QCoro::Task<void> getALlAndRestart(QString groupName, QString listName);

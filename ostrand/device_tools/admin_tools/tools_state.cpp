@@ -30,6 +30,7 @@
 namespace {
 
 QString g_commandBuffer;
+int g_commandFormat = ToolsState::hexFormat;
 
 struct ConverterCloser {
     void operator()(UConverter *converter) const { ucnv_close(converter); }
@@ -91,7 +92,11 @@ QCoro::Task<bool> sendOne(QPointer<ToolsState> state, qint64 id, bool fromLoop)
 
 } // namespace
 
-ToolsState::ToolsState(QObject *parent) : QObject(parent) {}
+ToolsState::ToolsState(QObject *parent) : QObject(parent)
+{
+    if (!g_commandBuffer.isEmpty())
+        _state.format = g_commandFormat;
+}
 
 QString ToolsState::commandBuffer()
 {
@@ -102,6 +107,8 @@ void ToolsState::setCommandBuffer(const QString &text)
 {
     g_commandBuffer = text;
 }
+
+int ToolsState::commandFormat() { return g_commandFormat; }
 
 void ToolsState::initState()
 {
@@ -137,13 +144,22 @@ QCoro::Task<void> ToolsState::readInstructionSet()
     } else if (name.isEmpty()) {
         _state.instructionSet = QStringLiteral("AUTO");
         _state.reReadInstructionSet = true;
-    } else if (QStringList{"ZPL", "TSPL", "EPL", "DPL"}.contains(name)) {
-        _state.instructionSet = QStringLiteral("AUTO");
     } else {
-        _state.instructionSet = name;
+        takePrinterLanguage(name);
     }
     emit changed();
     emit instructionSetRead();
+}
+
+void ToolsState::takePrinterLanguage(const QString &name)
+{
+    _state.printerLanguage = name;
+    _state.instructionSet = QStringList{"ZPL", "TSPL", "EPL", "DPL"}.contains(name) ? QStringLiteral("AUTO") : name;
+}
+
+bool ToolsState::isLabelLanguage(const QString &name)
+{
+    return QStringList{"ZPL", "TSPL", "EPL", "DPL", "CPCL"}.contains(name);
 }
 
 // ---- settings -------------------------------------------------------------------------------
@@ -157,6 +173,7 @@ void ToolsState::setLoadMethod(const QString &method)
 void ToolsState::setFormat(int format)
 {
     _state.format = format == textFormat ? textFormat : hexFormat;
+    g_commandFormat = _state.format;
     emit changed();
 }
 
@@ -223,7 +240,15 @@ QString ToolsState::commandData(const QString &command, int format, const QStrin
     if (format == textFormat)
         return promise::strToHexStr(command, loadMethod == QLatin1String("gbk") ? QStringLiteral("gbk")
                                                                                   : QStringLiteral("utf-8"));
+    if (!isHexCommand(command))
+        throw InvalidHex("the command is not hexadecimal bytes");
     return command;
+}
+
+bool ToolsState::isHexCommand(const QString &command)
+{
+    static const QRegularExpression bytes(QStringLiteral("^\\s*[0-9A-Fa-f]{2}(\\s+[0-9A-Fa-f]{2})*\\s*$"));
+    return bytes.match(command).hasMatch();
 }
 
 int ToolsState::byteCount(const QString &hexData)
@@ -275,6 +300,11 @@ QCoro::Task<void> ToolsState::_sendCommand()
     }
     if (_state.busy)
         co_return;
+    if (_state.format == hexFormat && !isHexCommand(commandBuffer())) {
+        // Checked before anything is sent: the print service would refuse it with a bare code.
+        ToastService::showToast(translate(QStringLiteral("hexDataInvalid")));
+        co_return;
+    }
     QPointer<ToolsState> self(this);
     _state.busy = true;
     emit changed();
@@ -294,7 +324,8 @@ QCoro::Task<void> ToolsState::_sendCommand()
         if (_loopTimer)
             _loopTimer->deleteLater();
         _loopTimer = new QTimer(this);
-        _loopTimer->setInterval(timing::scaled(std::chrono::milliseconds(std::max(_state.sendInterval, 0))));
+        _loopTimer->setInterval(
+            timing::scaled(std::chrono::milliseconds(std::max(_state.sendInterval, minimumSendInterval))));
         connect(_loopTimer, &QTimer::timeout, this, [this] { spawn(getSendTask(true)); });
         _loopTimer->start();
         ToastService::closeLoading();
@@ -308,8 +339,15 @@ QCoro::Task<void> ToolsState::getSendTask(bool fromLoop)
 {
     if (HttpApi::batchIdsList.isEmpty())
         co_return;
+    if (fromLoop && _cycleRunning) {
+        // The printers have not all answered the last cycle: this tick is left out.
+        LogUtils::d(QStringLiteral("loop send: the last cycle is still running, tick skipped"));
+        co_return;
+    }
     QPointer<ToolsState> self(this);
     const QList<qint64> ids = HttpApi::batchIdsList;
+    if (fromLoop)
+        _cycleRunning = true;
     try {
         const auto task = [self, fromLoop](const qint64 &id) { return sendOne(self, id, fromLoop); };
         co_await asyncTask::asyncTaskCompleter(ids, task);
@@ -318,6 +356,8 @@ QCoro::Task<void> ToolsState::getSendTask(bool fromLoop)
             _state.busy = false;
         debug_log::debugLog(QStringLiteral("getSendTask: ") + error_hooks::describeCurrentException());
     }
+    if (self && fromLoop)
+        _cycleRunning = false;
 }
 
 QCoro::Task<void> ToolsState::sendAsyncTask(qint64 deviceId, bool fromLoop)
@@ -341,6 +381,12 @@ QCoro::Task<void> ToolsState::sendAsyncTask(qint64 deviceId, bool fromLoop)
     } catch (const promise::EncodingError &e) {
         // Nothing that cannot be encoded is sent; the operator is told why.
         ToastService::showToast(translate(QStringLiteral("operationFail"), {}, {QString::fromUtf8(e.what())}));
+        debug_log::debugLog(QStringLiteral("sendAsyncTask: ") + QString::fromUtf8(e.what()));
+        end();
+        co_return;
+    } catch (const InvalidHex &e) {
+        // The box was changed after the send started (a loop): this cycle sends nothing.
+        ToastService::showToast(translate(QStringLiteral("hexDataInvalid")));
         debug_log::debugLog(QStringLiteral("sendAsyncTask: ") + QString::fromUtf8(e.what()));
         end();
         co_return;
@@ -378,7 +424,8 @@ QCoro::Task<void> ToolsState::sendAsyncTask(qint64 deviceId, bool fromLoop)
             ToastService::showToast(textOf(reply, "msg"));
         }
     }
-    if (_state.clearAfterSend) {
+    // During a loop the box keeps its command until the loop stops (every cycle sends it).
+    if (_state.clearAfterSend && !fromLoop) {
         setCommandBuffer(QString());
         _state.loadedFilePath.clear();
     }
@@ -390,6 +437,10 @@ void ToolsState::_stopCommand()
     if (_loopTimer) {
         _loopTimer->stop();
         _loopTimer->deleteLater();
+        if (_state.clearAfterSend) {
+            setCommandBuffer(QString());
+            _state.loadedFilePath.clear();
+        }
     }
     _state.loopRunning = false;
     emit changed();

@@ -106,7 +106,7 @@ PrintTextTestPage::PrintTextTestPage(QWidget *parent) : QWidget(parent)
         return new FixedSelectWidget(std::move(params), _formView);
     };
     _instructionSet = makeSelect(QStringLiteral("instructionSet"), [this](const QString &v) { _state.instructionSet = v; });
-    _language = makeSelect(QStringLiteral("language"), [this](const QString &v) { _state.language = v; });
+    _language = makeSelect(QStringLiteral("textEncoding"), [this](const QString &v) { _state.language = v; });
     _font = makeSelect(QStringLiteral("userFont"), [this](const QString &v) { _state.font = v; });
     auto *selects = new QVBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(_instructionSet), static_cast<QWidget *>(_language),

@@ -209,7 +209,8 @@ void HelpLogs::build()
     // Language.
     auto *language = new QWidget;
     auto *languageRows = new QVBoxLayout(language);
-    languageRows->addWidget(new QLabel(translate(QStringLiteral("language"))));
+    _languageLabel = new QLabel(translate(QStringLiteral("language")));
+    languageRows->addWidget(_languageLabel);
     auto *choice = new QHBoxLayout;
     SelectWidgetParams select;
     for (const Language &l : languages())

@@ -63,6 +63,8 @@ public:
 
     // What the page shows.
     QLabel *versionLabel() const { return _version; }
+    // The caption of the language choice.
+    QLabel *languageLabel() const { return _languageLabel; }
     QLabel *serverLabel() const { return _server; }
     SelectWidget *languageSelect() const { return _languageSelect; }
     InsButton *settingButton() const { return _settingButton; }
@@ -83,6 +85,7 @@ private:
     QVBoxLayout *_column = nullptr;
     QPointer<QWidget> _content;
     QLabel *_version = nullptr;
+    QLabel *_languageLabel = nullptr;
     QLabel *_server = nullptr;
     SelectWidget *_languageSelect = nullptr;
     InsButton *_settingButton = nullptr;

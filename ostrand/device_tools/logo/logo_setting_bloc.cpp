@@ -70,7 +70,11 @@ std::optional<int> LogoSettingBloc::_imageNumberOf(const QString &keyCode)
         return 63;
     bool ok = false;
     const int number = keyCode.toInt(&ok, 10);
-    return ok ? std::optional<int>(number) : std::nullopt;
+    // A slot holds image numbers 0 to 62 (63 is "no logo"): another number would be cut to
+    // its low six bits and name some other image.
+    if (!ok || number < 0 || number > 62)
+        return std::nullopt;
+    return number;
 }
 
 QString LogoSettingBloc::_resolveImageName(const QStringList &list, int number)

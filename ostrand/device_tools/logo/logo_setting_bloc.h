@@ -62,7 +62,7 @@ public:
     void add(const LogoSettingEvent::Any &event);
 
     // The image number of a key code: "" is 63 (no logo), else the code read as a decimal
-    // number; none for a code that is not one.
+    // number; none for a code that is not one or whose number does not fit a slot (0 to 62).
     static std::optional<int> _imageNumberOf(const QString &keyCode);
     // The first listed key code whose decimal value is the number; "" for 63 or no match.
     static QString _resolveImageName(const QStringList &list, int number);

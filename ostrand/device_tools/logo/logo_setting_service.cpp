@@ -73,8 +73,9 @@ QStringList LogoSettingService::_parseEscImageList(const QString &data)
 
 void LogoSettingService::_checkResult(const promise::Reply &reply, const QString &step)
 {
+    // No answer is no proof that the printer took the step.
     if (!reply)
-        return;
+        throw std::runtime_error((step + QStringLiteral(" fail: no reply")).toStdString());
     const auto code = reply->find("code");
     if (code == reply->end() || *code == 0)
         return;
@@ -131,6 +132,9 @@ QCoro::Task<void> LogoSettingService::writeLogoConfig(QString printerId, int key
     LogUtils::d(QStringLiteral("writeLogoConfig save_param_zone res: ") + replyText(stored));
     _checkResult(stored, QStringLiteral("\"save_param_zone\""));
 
+    // What the printer holds now; a value other than the one written, or none, is reported
+    // (after the restart below, which the stored parameters need either way).
+    QString readBackFailure;
     try {
         const LogoConfig back = co_await readLogoConfig(printerId, keyId);
         LogUtils::d(QStringLiteral("writeLogoConfig readback: slot1=%1 slot2=%2 (expect slot1=%3 slot2=%4)")
@@ -138,12 +142,21 @@ QCoro::Task<void> LogoSettingService::writeLogoConfig(QString printerId, int key
                         .arg(back.slot2.pack())
                         .arg(b1)
                         .arg(b2));
+        if (back.slot1.pack() != b1 || back.slot2.pack() != b2)
+            readBackFailure = QStringLiteral("readback differs: slot1=%1 slot2=%2 (expect slot1=%3 slot2=%4)")
+                                  .arg(back.slot1.pack())
+                                  .arg(back.slot2.pack())
+                                  .arg(b1)
+                                  .arg(b2);
     } catch (const std::exception &e) {
         LogUtils::d(QStringLiteral("writeLogoConfig readback fail: ") + QString::fromUtf8(e.what()));
+        readBackFailure = QStringLiteral("readback fail: ") + QString::fromUtf8(e.what());
     }
 
     co_await timing::sleep(std::chrono::milliseconds(100));
     const promise::Reply restart =
         co_await promise::getWriteData(printerId, custom_instruction::doCommand(QStringLiteral("reset_printer")));
     LogUtils::d(QStringLiteral("writeLogoConfig reset_printer res: ") + replyText(restart));
+    if (!readBackFailure.isEmpty())
+        throw std::runtime_error(readBackFailure.toStdString());
 }

@@ -4,7 +4,8 @@
 // byte first). Writing it unlocks the parameter area, writes, stores and restarts the printer.
 //
 // queryImageList never fails; readLogoConfig and writeLogoConfig throw std::runtime_error
-// (a reply that is too short, a step the printer refused).
+// (a reply that is too short, a step the printer refused or did not answer, a value read back
+// after the write that is not the one written or cannot be read; the restart is sent first).
 #include "core/request/promise.h"
 
 #include <QCoro/QCoroTask>
@@ -48,7 +49,7 @@ public:
     // The key codes of a GS ( L function 64 reply (blocks of 37 72 status codes... 00), in
     // order and without repeats.
     static QStringList _parseEscImageList(const QString &data);
-    // Passes a missing reply, a reply without a code and code 0; else throws
-    // "<step> fail: <msg>" (the code when there is no msg).
+    // Passes a reply without a code and code 0; else throws "<step> fail: <msg>" (the code
+    // when there is no msg), "<step> fail: no reply" without a reply.
     static void _checkResult(const promise::Reply &reply, const QString &step);
 };

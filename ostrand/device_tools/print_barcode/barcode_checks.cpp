@@ -1,6 +1,13 @@
 #include "device_tools/print_barcode/barcode_checks.h"
 
+#include "core/request/http_api.h"
+
 #include <tolvex_barcode/barcodes.h>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <cmath>
 
 #include <string>
 #include <string_view>
@@ -31,11 +38,11 @@ bool BarcodeValidator::isValid(const QString &data, BarcodeTypeClass type)
 
 bool BarcodeModuleCounter::getCommonWidthIsValid(const QString &data, int paperDots, int moduleWidth, int marginMm,
                                                  BarcodeTypeClass type, PDF417GradeModeType pdf417Level,
-                                                 QrCodeEccLevelClass qrLevel)
+                                                 QrCodeEccLevelClass qrLevel, int pdf417Columns, int pdf417Rows)
 {
     switch (type.value()) {
     case BarcodeTypeClass::pdf417:
-        return getPDF417WidthIsValid(data, paperDots, moduleWidth, marginMm, pdf417Level);
+        return getPDF417WidthIsValid(data, paperDots, moduleWidth, marginMm, pdf417Level, pdf417Columns, pdf417Rows);
     case BarcodeTypeClass::qrCode:
         return getQrcodeWidthIsValid(data, paperDots, moduleWidth, marginMm, qrLevel);
     default:
@@ -56,17 +63,26 @@ bool BarcodeModuleCounter::getQrcodeWidthIsValid(const QString &data, int paperD
 }
 
 bool BarcodeModuleCounter::getPDF417WidthIsValid(const QString &data, int paperDots, int moduleWidth, int marginMm,
-                                                 PDF417GradeModeType level)
+                                                 PDF417GradeModeType level, int columns, int rows)
 {
-    return isWidthLargerPaperWidth(_countPdf417Modules(data, level), moduleWidth, marginMm, paperDots);
+    return isWidthLargerPaperWidth(_countPdf417Modules(data, level, columns, rows), moduleWidth, marginMm, paperDots);
 }
 
 bool BarcodeModuleCounter::isWidthLargerPaperWidth(qint64 modules, int moduleWidth, int marginMm, int paperDots)
 {
     if (modules <= 0)
         return false;
-    const qint64 width = modules * moduleWidth + qint64(marginMm) * 8;
+    const qint64 width = modules * moduleWidth + marginDots(marginMm);
     return qint64(paperDots) >= width;
+}
+
+int BarcodeModuleCounter::marginDots(int marginMm)
+{
+    bool ok = false;
+    const double dpi = HttpApi::connectedPrinterDpi.trimmed().toDouble(&ok);
+    if (!ok || dpi <= 0)
+        return marginMm * 8;
+    return int(std::lround(marginMm * dpi / 25.4));
 }
 
 qint64 BarcodeModuleCounter::countModules(const QString &data, BarcodeTypeClass type)
@@ -101,29 +117,46 @@ std::optional<std::vector<bool>> BarcodeModuleCounter::linearModules(const QStri
 
 int BarcodeModuleCounter::_countQrCodeModules(const QString &data, QrCodeEccLevelClass level)
 {
-    Q_UNUSED(level) // the version table is the same for every level
-    static constexpr int bounds[] = {25, 47, 77, 114, 160, 200, 248, 318, 400, 484, 576, 676, 784, 900, 1024};
-    const qsizetype length = data.toUtf8().size();
-    int version = 40;
-    for (int i = 0; i < int(std::size(bounds)); ++i) {
-        if (length <= bounds[i]) {
-            version = i + 1;
-            break;
-        }
+    // The symbol the printer stores: the data's UTF-8 bytes (each byte as one character of 0 to
+    // 255, so the writer neither re-encodes them nor adds an ECI header), the mode the bytes
+    // allow and the smallest version that holds them at the level.
+    static constexpr int writerLevel[] = {1, 4, 6, 8}; // the writer's 0-8 scale: L, M, Q, H
+    if (level.value() < 0 || level.value() > 3 || data.isEmpty())
+        return 0;
+    const QByteArray utf8 = data.toUtf8();
+    std::wstring bytes;
+    bytes.reserve(std::size_t(utf8.size()));
+    for (const char c : utf8)
+        bytes.push_back(wchar_t(static_cast<unsigned char>(c)));
+    try {
+        ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+        writer.setEccLevel(writerLevel[level.value()]);
+        writer.setMargin(0);
+        return writer.encode(bytes, 0, 0).width();
+    } catch (const std::exception &) { // no version holds the data
+        return 0;
     }
-    return 4 * version + 17;
 }
 
-int BarcodeModuleCounter::_countPdf417Modules(const QString &data, PDF417GradeModeType level)
+int BarcodeModuleCounter::_countPdf417Modules(const QString &data, PDF417GradeModeType level, int columns, int rows)
 {
     if (level.value() < 0 || level.value() > 8)
         return 0;
     try {
         const QByteArray bytes = data.toUtf8();
-        const tolvex::Barcode2DMatrix matrix =
-            tolvex::Barcode::pdf417(tolvex::Pdf417SecurityLevel(level.value()))
-                .convert(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        return matrix.width;
+        const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+        const tolvex::BarcodePDF417 encoder = tolvex::Barcode::pdf417(tolvex::Pdf417SecurityLevel(level.value()));
+        if (columns <= 0)
+            return encoder.convert(view).width;
+        // The operator's columns: the printer draws that many, with as many rows as the
+        // codewords need (3 to 90), or the rows set, which must hold them.
+        static constexpr int maximumRows = 90;
+        static constexpr int maximumCodewords = 928;
+        const int codewords = encoder.codewordCount(view);
+        const int capacity = columns * (rows > 0 ? rows : maximumRows);
+        if (codewords > capacity || codewords > maximumCodewords)
+            return 0;
+        return 17 * columns + 69;
     } catch (const tolvex::BarcodeException &) {
         return 0;
     }

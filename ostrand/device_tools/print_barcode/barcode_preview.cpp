@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,13 +24,21 @@ BarcodePreview::BarcodePreview(const BarcodeState &state, QWidget *parent) : QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     _above = new QLabel(this);
-    _symbol = new QLabel(this);
+    _symbol = new QLabel;
     _below = new QLabel(this);
-    _symbol->setFixedSize(boxWidth, boxHeight);
-    for (QLabel *label : {_above, _symbol, _below}) {
+    _symbol->setAlignment(Qt::AlignCenter);
+    // The box; a symbol larger than it (one pixel per module at least) scrolls inside it.
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("symbolBox"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setAlignment(Qt::AlignCenter);
+    _scroll->setWidget(_symbol);
+    _scroll->setFixedSize(boxWidth, boxHeight + _scroll->horizontalScrollBar()->sizeHint().height());
+    for (QLabel *label : {_above, _below})
         label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label, 0, Qt::AlignHCenter);
-    }
+    layout->addWidget(_above, 0, Qt::AlignHCenter);
+    layout->addWidget(_scroll, 0, Qt::AlignHCenter);
+    layout->addWidget(_below, 0, Qt::AlignHCenter);
     redraw(state);
 }
 
@@ -48,6 +58,7 @@ void BarcodePreview::redraw(const BarcodeState &state)
     ++_draws;
     _image = render(state.barcodeType, state.inputData, QSize(boxWidth, boxHeight));
     _symbol->setPixmap(_image.isNull() ? QPixmap() : QPixmap::fromImage(_image));
+    _symbol->setFixedSize(_image.isNull() ? QSize(boxWidth, boxHeight) : _image.size());
 
     const bool linear = state.barcodeType.isOneDimensional();
     QFont font = this->font();
@@ -81,8 +92,16 @@ QImage BarcodePreview::render(BarcodeTypeClass type, const QString &data, QSize 
         rows = 1;
         bar = [&modules](int x, int) { return bool(modules[std::size_t(x)]); };
     } else {
+        // The bytes the printer is sent (the data in UTF-8), each as one character of 0 to 255:
+        // the writer's default (no character set named) then puts exactly these bytes into the
+        // symbol without an ECI header, as the printer does.
+        const QByteArray utf8 = data.toUtf8();
+        std::wstring bytes;
+        bytes.reserve(std::size_t(utf8.size()));
+        for (const char c : utf8)
+            bytes.push_back(wchar_t(static_cast<unsigned char>(c)));
         try {
-            matrix = ZXing::MultiFormatWriter(type.barcodeWidgetValue()).setMargin(0).encode(data.toStdWString(), 0, 0);
+            matrix = ZXing::MultiFormatWriter(type.barcodeWidgetValue()).setMargin(0).encode(bytes, 0, 0);
         } catch (...) {
             return {};
         }
@@ -92,33 +111,31 @@ QImage BarcodePreview::render(BarcodeTypeClass type, const QString &data, QSize 
     }
     if (columns <= 0 || rows <= 0)
         return {};
+    // At least one pixel per module: a symbol wider or higher than the box makes the image
+    // larger than the box (the preview scrolls), with a quiet zone around it.
     const int scaleX = std::max(1, box.width() / columns);
     const int scaleY = linear ? 1 : std::max(1, box.height() / rows);
     const int scale = linear ? scaleX : std::min(scaleX, scaleY);
     const int symbolWidth = columns * scale;
     const int symbolHeight = linear ? box.height() : rows * scale;
+    const int quiet = linear ? 10 : 4 * scale;
+    const QSize size(symbolWidth > box.width() ? symbolWidth + 2 * quiet : box.width(),
+                     symbolHeight > box.height() ? symbolHeight + 2 * quiet : box.height());
 
-    QImage symbol(symbolWidth, symbolHeight, QImage::Format_Grayscale8);
-    symbol.fill(Qt::white);
-    {
-        QPainter painter(&symbol);
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < columns; ++x) {
-                if (!bar(x, y))
-                    continue;
-                if (linear)
-                    painter.fillRect(x * scale, 0, scale, symbolHeight, Qt::black);
-                else
-                    painter.fillRect(x * scale, y * scale, scale, scale, Qt::black);
-            }
-        }
-    }
-    QImage out(box, QImage::Format_Grayscale8);
+    QImage out(size, QImage::Format_Grayscale8);
     out.fill(Qt::white);
     QPainter painter(&out);
-    const QImage fitted = symbol.width() > box.width() || symbol.height() > box.height()
-                              ? symbol.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation)
-                              : symbol;
-    painter.drawImage((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2, fitted);
+    const int left = (size.width() - symbolWidth) / 2;
+    const int top = (size.height() - symbolHeight) / 2;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            if (!bar(x, y))
+                continue;
+            if (linear)
+                painter.fillRect(left + x * scale, top, scale, symbolHeight, Qt::black);
+            else
+                painter.fillRect(left + x * scale, top + y * scale, scale, scale, Qt::black);
+        }
+    }
     return out;
 }

@@ -76,7 +76,8 @@ bool PrinterBarcodeBloc::fitsWith(const BarcodeState &s) const
 {
     return BarcodeModuleCounter::getCommonWidthIsValid(s.inputData, s.paperDotWidth.dotWidth, s.moduleWidth(),
                                                        s.leftPadding, s.barcodeType, s.pdf417type.gradeMode,
-                                                       s.qrcodeStyle.eccLevel);
+                                                       s.qrcodeStyle.eccLevel, s.pdf417type.column.value(),
+                                                       s.pdf417type.row.value());
 }
 
 void PrinterBarcodeBloc::add(const PrintBarcodeEvent &event)
@@ -140,13 +141,24 @@ void PrinterBarcodeBloc::add(const PrintBarcodeEvent &event)
                     return refuse(QStringLiteral("barcodeHeightRange"), true);
                 publish(s.copyWith({.barcodeParam = s.barcodeParam.copyWith({.barcodeHeight = *height})}));
             },
-            [&](const ChangePDF417Row &e) { publish(s.copyWith({.pdf417type = s.pdf417type.copyWith({.row = e.row})})); },
+            // Columns and rows decide the symbol's width and what it holds: checked as a change
+            // of the PDF417 symbol.
+            [&](const ChangePDF417Row &e) {
+                const BarcodeState candidate = s.copyWith({.pdf417type = s.pdf417type.copyWith({.row = e.row})});
+                if (s.barcodeType.value() == BarcodeTypeClass::pdf417 && !fitsWith(candidate))
+                    return refuse(tooWide);
+                publish(candidate);
+            },
             [&](const ChangePDF417Col &e) {
-                publish(s.copyWith({.pdf417type = s.pdf417type.copyWith({.column = e.column})}));
+                const BarcodeState candidate = s.copyWith({.pdf417type = s.pdf417type.copyWith({.column = e.column})});
+                if (s.barcodeType.value() == BarcodeTypeClass::pdf417 && !fitsWith(candidate))
+                    return refuse(tooWide);
+                publish(candidate);
             },
             [&](const ChangePDF417Width &e) {
                 if (!BarcodeModuleCounter::getPDF417WidthIsValid(s.inputData, s.paperDotWidth.dotWidth, e.width.value(),
-                                                                 s.leftPadding, s.pdf417type.gradeMode))
+                                                                 s.leftPadding, s.pdf417type.gradeMode,
+                                                                 s.pdf417type.column.value(), s.pdf417type.row.value()))
                     return refuse(tooWide);
                 publish(s.copyWith({.pdf417type = s.pdf417type.copyWith({.width = e.width})}));
             },
@@ -155,7 +167,8 @@ void PrinterBarcodeBloc::add(const PrintBarcodeEvent &event)
             },
             [&](const ChangePDFGradeMode &e) {
                 if (!BarcodeModuleCounter::getPDF417WidthIsValid(s.inputData, s.paperDotWidth.dotWidth,
-                                                                 s.pdf417type.width.value(), s.leftPadding, e.level))
+                                                                 s.pdf417type.width.value(), s.leftPadding, e.level,
+                                                                 s.pdf417type.column.value(), s.pdf417type.row.value()))
                     return refuse(tooWide);
                 publish(s.copyWith({.pdf417type = s.pdf417type.copyWith({.gradeMode = e.level})}));
             },
@@ -224,7 +237,7 @@ QByteArray PrinterBarcodeBloc::buildCommands(const BarcodeState &s)
 {
     EscPosCommandGenerator job;
     job.appendValue({0x1b, 0x61, s.alignType.value()});
-    job.setLeftMargin(s.leftPadding * 8);
+    job.setLeftMargin(BarcodeModuleCounter::marginDots(s.leftPadding));
     const int type = s.barcodeType.value();
     if (type == BarcodeTypeClass::qrCode) {
         const QByteArray data = EscPosCommandGenerator::utf8(s.inputData);

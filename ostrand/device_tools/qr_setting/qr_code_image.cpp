@@ -13,8 +13,9 @@ namespace qr_code_image {
 
 QImage draw(const QString &text, int side)
 {
-    // Every UTF-8 byte as one ISO-8859-1 character: the code then carries exactly these bytes
-    // (ISO-8859-1 is byte mode's own encoding, so no ECI header is written).
+    // Every UTF-8 byte as one character of 0 to 255: with no character set named the writer
+    // puts exactly these bytes into byte mode without an ECI header (naming ISO-8859-1 would
+    // add one, and with it a larger version than the data needs).
     const QByteArray utf8 = text.toUtf8();
     std::wstring bytes;
     bytes.reserve(std::size_t(utf8.size()));
@@ -22,7 +23,6 @@ QImage draw(const QString &text, int side)
         bytes.push_back(wchar_t(static_cast<unsigned char>(c)));
     try {
         ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-        writer.setEncoding(ZXing::CharacterSet::ISO8859_1);
         writer.setEccLevel(0);
         writer.setMargin(0);
         const ZXing::BitMatrix matrix = writer.encode(bytes, 0, 0);

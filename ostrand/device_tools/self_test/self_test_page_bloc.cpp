@@ -63,17 +63,26 @@ QCoro::Task<void> SelfTestPageBloc::_onReadTestPageValue()
         co_return;
     }
     const QString printerId = HttpApi::printerIdMap.value(HttpApi::batchIdsList.first());
-    const promise::Reply reply =
-        co_await promise::getResponseData(printerId, QString::fromLatin1(reportCommand), 1, 1);
-    if (!reply)
-        throw std::runtime_error("self test report: no reply from the print service");
-    // A refusal is not a report: the text shown stays.
-    if (const auto code = reply->find("code"); code != reply->end() && *code != 0)
-        throw std::runtime_error("self test report: the printer answered code " + code->dump());
-    const auto data = reply->find("data");
-    if (data == reply->end() || !data->is_string())
-        throw std::runtime_error("self test report: the reply has no data");
-    const QString text = reportText(QString::fromStdString(data->get<std::string>()));
+    QString text;
+    try {
+        const promise::Reply reply =
+            co_await promise::getResponseData(printerId, QString::fromLatin1(reportCommand), 1, 1);
+        if (!reply)
+            throw std::runtime_error("self test report: no reply from the print service");
+        // A refusal is not a report: the text shown stays.
+        if (const auto code = reply->find("code"); code != reply->end() && *code != 0)
+            throw std::runtime_error("self test report: the printer answered code " + code->dump());
+        const auto data = reply->find("data");
+        if (data == reply->end() || !data->is_string())
+            throw std::runtime_error("self test report: the reply has no data");
+        text = reportText(QString::fromStdString(data->get<std::string>()));
+    } catch (const std::exception &e) {
+        // The operator is told; the text shown stays.
+        LogUtils::d(QString::fromUtf8(e.what()));
+        if (self)
+            ToastService::showToast(translate(QStringLiteral("readFail")));
+        co_return;
+    }
     if (self)
         self->emitState(self->_state.copyWith(text));
 }

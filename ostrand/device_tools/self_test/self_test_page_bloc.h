@@ -3,8 +3,8 @@
 // for do "disp_configuration", and saving it to a text file.
 //
 // Events are handled as fire-and-forget tasks. A read without a reply, with a non-zero code, or
-// with data that is missing or not hexadecimal, ends with an error for the global error hook
-// and leaves the text as it was.
+// with data that is missing or not hexadecimal, is logged and shown as "readFail" and leaves
+// the text as it was.
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>

@@ -32,6 +32,10 @@ public:
     // codewords are more than a length descriptor can count.
     Barcode2DMatrix convert(std::string_view bytes) const override;
 
+    // The codewords the symbol needs for the bytes: the length descriptor, the data and the
+    // error-correction codewords of the security level (pad codewords not counted).
+    int codewordCount(std::string_view bytes) const;
+
 private:
     friend struct BarcodeTestAccess;
 
