@@ -168,12 +168,8 @@ QCoro::Task<QString> readPrinterStatus(QString printerId)
     std::optional<QString> decoded;
     if (reply && replyCode(*reply) == 0) {
         ToastService::closeLoading();
-        try {
-            decoded = printer_info::firstStatus(printer_info::decodeStatusReply(jsonText(*reply, "data")));
-        } catch (const printer_info::StatusDecodeError &e) {
-            // Status bytes that cannot be read count as a failed read; the device stays connected.
-            LogUtils::d("***readPrinterStatus*** " + QString::fromUtf8(e.what()));
-        }
+        // Status bytes that cannot be decoded show "unknown" (logged); the device stays connected.
+        decoded = printer_info::firstStatus(printer_info::statusTextOf(jsonText(*reply, "data")));
     }
     if (!decoded) {
         ToastService::closeLoading();
