@@ -14,6 +14,7 @@
 #include "devices/device_list/device_list_state.h"
 #include "devices/status/printer_info.h"
 #include "orm/app_prisma_client.h"
+#include "orm/current_user.h"
 #include "orm/inputs.h"
 
 #include <QDateTime>
@@ -53,7 +54,9 @@ QCoro::Task<void> storeConnectTime(qint64 deviceId, QString version)
         LogUtils::d("***openAsyncTask*** Update DB leave try time :" + QString::number(left));
         try {
             orm::TbDeviceUpdateInput update;
-            update.version = orm::setText(version);
+            // A read that gave nothing leaves the stored version as it was.
+            if (!version.isEmpty())
+                update.version = orm::setText(version);
             update.updateTime = orm::setInt(QDateTime::currentSecsSinceEpoch());
             auto write = orm::DataBaseInfo::prisma()->tbDevice().update(update, orm::TbDeviceWhereUniqueInput{deviceId});
             co_await std::move(write);
@@ -205,8 +208,13 @@ QCoro::Task<void> closeAsyncTask(ItemPtr row)
 
 QCoro::Task<qint64> getFirstUsbGroupId()
 {
+    // Among the logged-in account's own groups only: it cannot add to a group it does not see.
+    const std::optional<orm::User> account = orm::currentUser();
+    if (!account)
+        co_return -1;
     orm::TbGroupWhereInput where;
     where.type = orm::intEquals(orm::connection_kind::usb);
+    where.id = orm::intIn(account->groupIdList());
     orm::TbGroupOrderByWithRelationInput byId;
     byId.id = orm::SortOrder::asc;
     auto find = orm::DataBaseInfo::prisma()->tbGroup().findFirst(where, {byId});
