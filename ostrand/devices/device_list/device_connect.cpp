@@ -91,6 +91,18 @@ QCoro::Task<void> openAsyncTask(ItemPtr row)
             if (noUpdate.contains(sn))
                 dialogTextList.append({name, translate("noFirmwareUpdate")});
         }
+        // A device another copy of the program deleted is not opened: said so, and the list
+        // reloads when the connect ends.
+        orm::TbDeviceWhereInput byId;
+        byId.id = orm::intEquals(deviceId);
+        auto lookup = orm::DataBaseInfo::prisma()->tbDevice().findFirst(byId);
+        const std::optional<orm::TbDevice> stored = co_await std::move(lookup);
+        if (!stored) {
+            LogUtils::d("***openAsyncTask*** the device " + QString::number(deviceId) + " no longer exists");
+            dialogTextList.append({name, translate("deviceDeleted")});
+            HttpApi::pendingPrinterIdMap.remove(deviceId);
+            co_return;
+        }
         co_await ensureService();
 
         LogUtils::d(QString::fromUtf8("***openAsyncTask*** 开始连接打印机 ") + sn + "}");
