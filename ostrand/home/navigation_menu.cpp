@@ -38,7 +38,7 @@ bool isEnabled(const Json &config, std::initializer_list<const char *> path)
 
 namespace {
 
-QStringList names(const std::optional<Json> &config, bool offerSettings, bool singleDevice)
+QStringList names(const std::optional<Json> &config, bool offerSettings, bool singleDevice, bool mayEdit)
 {
     QStringList out{QStringLiteral("user"), QStringLiteral("deviceList")};
     if (offerSettings && config) {
@@ -56,7 +56,10 @@ QStringList names(const std::optional<Json> &config, bool offerSettings, bool si
             out << QStringLiteral("advancedSet");
         out << QStringLiteral("adminTools");
     }
-    out << QStringLiteral("AutoSet") << QStringLiteral("logs") << QStringLiteral("help");
+    // The automatic settings write to devices: only for an account with the edit right.
+    if (mayEdit)
+        out << QStringLiteral("AutoSet");
+    out << QStringLiteral("logs") << QStringLiteral("help");
     return out;
 }
 
@@ -64,10 +67,13 @@ QStringList names(const std::optional<Json> &config, bool offerSettings, bool si
 
 QStringList connectedNames(const MenuInput &input)
 {
-    return names(input.config, input.connectedCount > 0 && input.mayEdit, input.connectedCount == 1);
+    return names(input.config, input.connectedCount > 0 && input.mayEdit, input.connectedCount == 1, input.mayEdit);
 }
 
-QStringList withoutConnectNames(const std::optional<Json> &config) { return names(config, true, true); }
+QStringList withoutConnectNames(const std::optional<Json> &config, bool mayEdit)
+{
+    return names(config, true, true, mayEdit);
+}
 
 QList<MenuMap> entriesOf(const QStringList &names, const QList<MenuMap> &all)
 {

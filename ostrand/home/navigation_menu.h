@@ -45,11 +45,12 @@ struct MenuInput {
 // Connected rule: "user", "deviceList"; then, with a batch (count > 0), a configuration and
 // the edit right: "printerInfo" (exactly one device, and the printer information list or the
 // status panel enabled), "basicSet", "functionTest", "portSet", "advancedSet" (firmware update,
-// or else the web file download), "adminTools"; then "AutoSet", "logs", "help".
+// or else the web file download), "adminTools"; then "AutoSet" (only with the edit right: the
+// automatic settings write to devices), "logs", "help".
 QStringList connectedNames(const MenuInput &input);
 // Without-printer rule: the same, but the middle group needs only a configuration and
-// "printerInfo" needs no count of one.
-QStringList withoutConnectNames(const std::optional<Json> &config);
+// "printerInfo" needs no count of one ("AutoSet" still needs the edit right).
+QStringList withoutConnectNames(const std::optional<Json> &config, bool mayEdit);
 
 // The entries of the names, in the names' order (unknown names are left out).
 QList<MenuMap> entriesOf(const QStringList &names, const QList<MenuMap> &all);

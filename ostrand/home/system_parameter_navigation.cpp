@@ -149,7 +149,9 @@ void SystemParameterNavigation::updateMenuMap()
 void SystemParameterNavigation::updateMenuMapWithoutConnect(const QString &model)
 {
     system_config::getBatchPrinterConfigWithoutConnect(model);
-    _visible = navigation_menu::entriesOf(navigation_menu::withoutConnectNames(system_config::batchPrinterConfig()),
+    const auto &account = orm::currentUser();
+    _visible = navigation_menu::entriesOf(navigation_menu::withoutConnectNames(system_config::batchPrinterConfig(),
+                                                                               account && account->editFlag == 1),
                                           _menuAll);
 }
 

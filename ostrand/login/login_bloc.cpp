@@ -44,6 +44,27 @@ QCoro::Task<void> keepPassword(bool remember, QString password)
         AppPreferences::remove(remembered_login::kPassword);
 }
 
+// Keeps or forgets the database the login used, so that the automatic login goes to the same
+// one. Its record is written before the server password: a server password that cannot be kept
+// then leaves a record that names the server without one, and no automatic login happens.
+QCoro::Task<void> keepDatabase(bool remember, DatabaseConfig database)
+{
+    QString failure;
+    try {
+        if (remember) {
+            auto remembering = remembered_login::rememberDatabase(database);
+            co_await std::move(remembering);
+        } else {
+            auto forgetting = remembered_login::forgetDatabase();
+            co_await std::move(forgetting);
+        }
+    } catch (const SecretStoreError &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty())
+        LogUtils::d(QStringLiteral("the server password is not remembered: ") + failure);
+}
+
 } // namespace
 
 LoginState LoginState::copyWith(const Changes &c) const
@@ -63,6 +84,12 @@ LoginState LoginState::copyWith(const Changes &c) const
         next.rememberPassword = *c.rememberPassword;
     if (c.isDownloadingConfig)
         next.isDownloadingConfig = *c.isDownloadingConfig;
+    if (c.passwordRemembered)
+        next.passwordRemembered = *c.passwordRemembered;
+    if (c.submitting)
+        next.submitting = *c.submitting;
+    if (c.loggedIn)
+        next.loggedIn = *c.loggedIn;
     next.databaseUrl = DataBaseUrl{{QString(), false}};
     return next;
 }
@@ -87,10 +114,20 @@ void LoginBloc::add(LoginEvent event)
                    },
                    [this](const LoginPasswordChangeEvent &e) {
                        const Password password = Password::dirty(e.password);
-                       emitState(_state.copyWith(
-                           {.password = password, .status = formz::validate(password, _state.username, _state.sqlite)}));
+                       emitState(_state.copyWith({.password = password,
+                                                  .status = formz::validate(password, _state.username, _state.sqlite),
+                                                  .passwordRemembered = e.remembered && !e.password.isEmpty()}));
                    },
                    [this](const LoginObscurePasswordChangeEvent &e) {
+                       if (!e.obscure && _state.passwordRemembered) {
+                           // A remembered password is never shown: the field empties for typing.
+                           const Password empty = Password::dirty(QString());
+                           emitState(_state.copyWith({.password = empty,
+                                                      .status = formz::validate(empty, _state.username, _state.sqlite),
+                                                      .obscurePassword = false,
+                                                      .passwordRemembered = false}));
+                           return;
+                       }
                        emitState(_state.copyWith({.obscurePassword = e.obscure}));
                    },
                    [this](const LoginRememberPasswordChangeEvent &e) {
@@ -111,6 +148,12 @@ void LoginBloc::add(LoginEvent event)
                            {.sqlite = sqlite, .status = formz::validate(sqlite, _state.username, _state.password)}));
                    },
                    [this](const LoginSubmitEvent &e) {
+                       // One login at a time: a second one would replace the running login's
+                       // store client; after a success the settings shell is already coming.
+                       if (_running > 0 || _state.loggedIn) {
+                           LogUtils::d(QStringLiteral("login: a login is already running or done, this one is ignored"));
+                           return;
+                       }
                        if (!isValidated(_state.status)) {
                            if (e.onFailure)
                                guarded(e.onFailure);
@@ -118,6 +161,7 @@ void LoginBloc::add(LoginEvent event)
                            return;
                        }
                        ++_running;
+                       emitState(_state.copyWith({.submitting = true}));
                        spawn(submit(QPointer<LoginBloc>(this), _state, e));
                    },
                    [this](const ConfigDownloadStatusEvent &e) {
@@ -158,6 +202,8 @@ QCoro::Task<void> LoginBloc::submit(QPointer<LoginBloc> self, LoginState at, Log
             remembered_login::setUserName(name);
             auto keeping = keepPassword(at.rememberPassword, at.password.value);
             co_await std::move(keeping);
+            auto keepingDatabase = keepDatabase(at.rememberPassword, at.sqlite.value);
+            co_await std::move(keepingDatabase);
             remembered_login::setRememberFlag(at.rememberPassword);
             orm::setCurrentUser(*accepted);
             success = true;
@@ -176,6 +222,7 @@ QCoro::Task<void> LoginBloc::submit(QPointer<LoginBloc> self, LoginState at, Log
 void LoginBloc::finishLogin(bool success, const LoginSubmitEvent &event)
 {
     --_running;
+    emitState(_state.copyWith({.submitting = false, .loggedIn = _state.loggedIn || success}));
     const auto &callback = success ? event.onSuccess : event.onFailure;
     QPointer<LoginBloc> self(this);
     if (callback)

@@ -26,6 +26,13 @@ struct LoginState {
     bool obscurePassword = true;
     bool rememberPassword = false;
     bool isDownloadingConfig = true;
+    // The password field holds the remembered password, put there by the screen, not typed:
+    // it is never shown in clear (asking to show it empties the field instead).
+    bool passwordRemembered = false;
+    // A login is running; and a login of this screen has succeeded (the settings shell is
+    // coming in above it). The screen takes no input in either case.
+    bool submitting = false;
+    bool loggedIn = false;
 
     struct Changes {
         std::optional<Username> username;
@@ -35,13 +42,21 @@ struct LoginState {
         std::optional<bool> obscurePassword;
         std::optional<bool> rememberPassword;
         std::optional<bool> isDownloadingConfig;
+        std::optional<bool> passwordRemembered;
+        std::optional<bool> submitting;
+        std::optional<bool> loggedIn;
     };
     LoginState copyWith(const Changes &changes) const;
     bool operator==(const LoginState &) const = default;
 };
 
 struct LoginUsernameChangeEvent { QString username; };
-struct LoginPasswordChangeEvent { QString password; };
+// remembered: the text is the remembered password the screen fills in, not the operator's typing.
+struct LoginPasswordChangeEvent {
+    QString password;
+    bool remembered = false;
+};
+// Showing a remembered password empties the field instead.
 struct LoginObscurePasswordChangeEvent { bool obscure = true; };
 struct LoginRememberPasswordChangeEvent { bool remember = false; };
 // Each given field replaces the current one; the others are kept.
@@ -53,6 +68,7 @@ struct SqliteChangeEvent {
 };
 // The success callback runs after the logged-in account is set and before the status becomes
 // submissionSuccess. Neither runs when the state holder is gone by the end of the login.
+// One login at a time: a submission while one runs, or after one succeeded, is ignored.
 struct LoginSubmitEvent {
     std::function<void()> onSuccess;
     std::function<void()> onFailure;

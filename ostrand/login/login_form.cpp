@@ -268,12 +268,16 @@ void LoginForm::render(const LoginState &state)
 
     InsButtonParams submitParams = _submit->params();
     submitParams.disabled = !isValidated(state.status) || state.isDownloadingConfig;
-    _submit->setParams(std::move(submitParams));
 
     _remember->setChecked(state.rememberPassword);
 
+    // No input while the start-up runs, while a login runs, and once a login succeeded (the
+    // settings shell is sliding in above this screen).
+    const bool locked = state.isDownloadingConfig || state.submitting || state.loggedIn;
+    submitParams.disabled = submitParams.disabled || locked;
+    _submit->setParams(std::move(submitParams));
     _overlay->setVisible(state.isDownloadingConfig);
-    _content->setEnabled(!state.isDownloadingConfig);
+    _content->setEnabled(!locked);
     if (state.isDownloadingConfig)
         _overlay->raise();
 }
@@ -281,9 +285,8 @@ void LoginForm::render(const LoginState &state)
 void LoginForm::submit()
 {
     const LoginState &state = _bloc->state();
-    // One login at a time: a second press (or a press during the automatic login) would replace
-    // the store client of the running login and fail it.
-    if (!isValidated(state.status) || state.isDownloadingConfig || _bloc->loginsRunning() > 0)
+    // The state holder runs one login at a time (a press during the automatic login too).
+    if (!isValidated(state.status) || state.isDownloadingConfig)
         return;
     _bloc->add(LoginSubmitEvent{[] { login_form::showLoggedIn(true); }, [] { login_form::showLoginFailed(); }});
 }
@@ -324,9 +327,10 @@ WidgetDialog *LoginForm::openDatabaseDialog()
         if (!guard)
             return;
         const QString typedUrl = url->field()->text().trimmed();
-        // An address that cannot be read keeps the dialog open with what was typed.
-        if (!serverAddressReadable(typedUrl)) {
-            ToastService::showToast(translate(QStringLiteral("dbUrlInvalid")));
+        // An address that cannot be read, or names no database, keeps the dialog open with what
+        // was typed and says why.
+        if (const QString problem = serverAddressProblem(typedUrl); !problem.isEmpty()) {
+            ToastService::showToast(translate(problem));
             return;
         }
         if (bloc)
@@ -354,11 +358,23 @@ QCoro::Task<void> LoginForm::getUserInfo(QPointer<LoginForm> self)
     } catch (const SecretStoreError &e) {
         LogUtils::d(QStringLiteral("remembered password cannot be read: ") + QString::fromUtf8(e.what()));
     }
+    // The database the remembered login used is chosen again (a server password that cannot be
+    // read leaves the field empty).
+    DatabaseConfig database;
+    try {
+        auto readingDatabase = remembered_login::database();
+        database = co_await std::move(readingDatabase);
+    } catch (const SecretStoreError &e) {
+        LogUtils::d(QStringLiteral("remembered server password cannot be read: ") + QString::fromUtf8(e.what()));
+        database.isSqlite = false;
+    }
     if (!self)
         co_return;
     self->_bloc->add(LoginUsernameChangeEvent{name});
-    self->_bloc->add(LoginPasswordChangeEvent{password});
+    self->_bloc->add(LoginPasswordChangeEvent{password, true});
     self->_bloc->add(LoginRememberPasswordChangeEvent{true});
+    if (!database.isSqlite)
+        self->_bloc->add(SqliteChangeEvent{database.user, database.password, database.url, false});
 }
 
 QCoro::Task<void> LoginForm::start(QPointer<LoginForm> self)
@@ -399,13 +415,27 @@ QCoro::Task<void> LoginForm::tryAutoLogin(QPointer<LoginForm> self)
     const QString password = co_await std::move(reading);
     if (password.isEmpty())
         co_return;
+    // The login goes to the database it was remembered for, never silently to another: a
+    // server whose password is not kept (or cannot be read) is not logged in to by itself.
+    DatabaseConfig database;
+    try {
+        auto readingDatabase = remembered_login::database();
+        database = co_await std::move(readingDatabase);
+    } catch (const SecretStoreError &e) {
+        LogUtils::d(QStringLiteral("automatic login: the server password cannot be read: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!database.isSqlite && (database.password.isEmpty() || database.url.isEmpty() || database.user.isEmpty())) {
+        LogUtils::d(QStringLiteral("automatic login: the remembered server has no kept password, no automatic login"));
+        co_return;
+    }
     auto yielding = timing::sleep(std::chrono::milliseconds(0));
     co_await std::move(yielding);
     if (!self)
         co_return;
-    // A new screen starts with the local store chosen, so the automatic login uses it.
     self->_bloc->add(LoginUsernameChangeEvent{name});
-    self->_bloc->add(LoginPasswordChangeEvent{password});
+    self->_bloc->add(LoginPasswordChangeEvent{password, true});
+    self->_bloc->add(SqliteChangeEvent{database.user, database.password, database.url, database.isSqlite});
     self->_bloc->add(LoginSubmitEvent{[] { login_form::showLoggedIn(false); }, [] { login_form::showLoginFailed(); }});
 }
 

@@ -37,8 +37,11 @@ struct DatabaseConfig {
     bool operator==(const DatabaseConfig &) const = default;
 };
 
-// Whether a typed server address can be read; *error says why not.
+// Whether a typed server address can be read and names a database; *error says why not.
 bool serverAddressReadable(const QString &url, QString *error = nullptr);
+// The translation key of what is wrong with a typed server address: "dbUrlInvalid" (it cannot
+// be read; *reason says why), "dbNameMissing" (it names no database); "" when it is usable.
+QString serverAddressProblem(const QString &url, QString *reason = nullptr);
 
 enum class UsernameValidationError { empty };
 enum class PasswordValidationError { empty };

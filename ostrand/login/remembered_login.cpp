@@ -100,4 +100,52 @@ QCoro::Task<void> forgetPassword()
     co_await std::move(removing);
 }
 
+QCoro::Task<DatabaseConfig> database()
+{
+    DatabaseConfig config;
+    const auto value = AppPreferences::value(kDatabase);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        co_return config;
+    const QVariantMap record = value->toMap();
+    config.isSqlite = record.value(QStringLiteral("isSqlite"), true).toBool();
+    if (config.isSqlite)
+        co_return config;
+    config.url = record.value(QStringLiteral("url")).toString();
+    config.user = record.value(QStringLiteral("user")).toString();
+    auto store = secret_store::instance();
+    auto reading = store->read(kDatabaseSecretKey);
+    const std::optional<QString> kept = co_await std::move(reading);
+    config.password = kept.value_or(QString());
+    co_return config;
+}
+
+QCoro::Task<void> rememberDatabase(DatabaseConfig database)
+{
+    QVariantMap record{{QStringLiteral("isSqlite"), database.isSqlite}};
+    if (!database.isSqlite) {
+        record.insert(QStringLiteral("url"), database.url);
+        record.insert(QStringLiteral("user"), database.user);
+    }
+    AppPreferences::setValue(kDatabase, record);
+    auto store = secret_store::instance();
+    if (database.isSqlite) {
+        auto removing = store->remove(kDatabaseSecretKey);
+        co_await std::move(removing);
+        co_return;
+    }
+    auto writing = store->write(kDatabaseSecretKey, database.password);
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> forgetDatabase()
+{
+    const bool had = AppPreferences::value(kDatabase).has_value();
+    AppPreferences::remove(kDatabase);
+    if (!had)
+        co_return;
+    auto store = secret_store::instance();
+    auto removing = store->remove(kDatabaseSecretKey);
+    co_await std::move(removing);
+}
+
 } // namespace remembered_login

@@ -7,6 +7,7 @@
 #include "core/tool/log_utils.h"
 #include "databases/app_database.h"
 #include "devices/add_printer/add_printer.h"
+#include "devices/add_printer/add_printer_checks.h"
 #include "devices/add_printer/serial_ports.h"
 #include "ui_kit/info_list.h"
 #include "ui_kit/widget_dialog.h"
@@ -174,20 +175,25 @@ TEST_F(AddPrinterTest, ConfirmChecksInOrderAndAddsNothing)
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("procedure")});
 
-    // The group was deleted meanwhile: the handler stops with an error.
+    // The group was deleted meanwhile (by another copy): said so, and the groups reload.
     orm::TbGroupWhereInput gone;
     gone.id = orm::intEquals(netGroup);
     await(store()->tbGroup().deleteMany(gone));
-    EXPECT_THROW(await(dialog->confirm()), std::runtime_error);
+    ToastService::clearRecord();
+    EXPECT_FALSE(confirm(*dialog));
+    EXPECT_EQ(ToastService::toasts(), QStringList{t("groupNotFound")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->state().groupItem.size() == 3; }));
     EXPECT_TRUE(storedDevices().isEmpty());
     EXPECT_TRUE(sim.requests("PrinterOpen").empty());
 }
 
 TEST_F(AddPrinterTest, AnAccountWithoutTheAddRightAddsNothing)
 {
-    orm::User clerk = *orm::currentUser();
-    clerk.addDelFlag = 0;
-    orm::setCurrentUser(clerk);
+    // Another copy takes the right away after the login: the store's account counts.
+    orm::UserUpdateInput change;
+    change.addDelFlag = orm::setInt(0);
+    await(store()->user().update(change, orm::UserWhereUniqueInput{orm::currentUser()->id}));
+    ASSERT_EQ(orm::currentUser()->addDelFlag, 1);
     sim.addDevice(netDevice("n", "QL-203", "127.0.0.5"));
     auto dialog = open(netGroup);
     dialog->setIp(QStringLiteral("127.0.0.5"));
@@ -224,14 +230,74 @@ TEST_F(AddPrinterTest, AnEthernetDeviceIsIdentifiedStoredAndClosed)
     EXPECT_EQ(countLines("*** submitAdd *** Start close printer"), 1);
 }
 
-TEST_F(AddPrinterTest, AnErasedAddressIsEmptyTextAndPassesTheCheck)
+TEST_F(AddPrinterTest, AddressesAreCheckedBeforeAnythingIsSent)
 {
+    struct Case {
+        QString ip;
+        QString port;
+        const char *toast;
+    };
+    const Case cases[] = {
+        {"", "9100", "invalidIpAddress"}, // typed and erased
+        {"abc", "9100", "invalidIpAddress"},
+        {"127.0.0", "9100", "invalidIpAddress"},
+        {"127.0.0.256", "9100", "invalidIpAddress"},
+        {"127.0.0.5", "", "invalidPort"},
+        {"127.0.0.5", "0", "invalidPort"},
+        {"127.0.0.5", "65536", "invalidPort"},
+        {"127.0.0.5", "91x0", "invalidPort"},
+    };
+    for (const Case &c : cases) {
+        ToastService::clearRecord();
+        auto dialog = open(netGroup);
+        dialog->setIp(c.ip);
+        dialog->setPort(c.port);
+        EXPECT_FALSE(confirm(*dialog)) << c.ip.toStdString() << ":" << c.port.toStdString();
+        EXPECT_EQ(ToastService::toasts(), QStringList{t(c.toast)}) << c.ip.toStdString() << ":" << c.port.toStdString();
+    }
+    EXPECT_TRUE(sim.requests("PrinterOpen").empty());
+    EXPECT_EQ(add_printer_checks::addressProblem("192.168.1.100", "9100"), "");
+}
+
+TEST_F(AddPrinterTest, ADeviceTheGroupHoldsIsNotAddedTwice)
+{
+    sim.addDevice(netDevice("n", "QL-203", "127.0.0.5"));
+    sim.addDevice(comDevice("c", "QL-203"));
+    // Stored by another copy: this copy's list on screen does not show them.
+    orm::TbDevice net;
+    net.groupId = netGroup;
+    net.name = "front desk";
+    net.model = "QL-203";
+    net.interface = orm::connection_kind::ethernet;
+    net.ip = "127.0.0.5";
+    net.port = "9100";
+    storeDevice(net);
+    orm::TbDevice com;
+    com.groupId = comGroup;
+    com.name = "till";
+    com.model = "QL-203";
+    com.interface = orm::connection_kind::com;
+    com.serialNumber = "COM3";
+    storeDevice(com);
+
     auto dialog = open(netGroup);
-    QTest::keyClicks(dialog->ipInput()->field(), QStringLiteral("1"));
-    QTest::keyClick(dialog->ipInput()->field(), Qt::Key_Backspace);
-    EXPECT_EQ(info->ip, QString(""));
+    dialog->setIp(QStringLiteral("127.0.0.5"));
     EXPECT_FALSE(confirm(*dialog));
-    EXPECT_NE(ToastService::toasts(), QStringList{t("errorIpPort")});
+    EXPECT_EQ(ToastService::toasts(), QStringList{t("deviceExists")});
+    ToastService::clearRecord();
+    dialog = open(comGroup);
+    dialog->setSerialNumber(QStringLiteral("COM3"));
+    dialog->setControl(QStringLiteral("n"));
+    EXPECT_FALSE(confirm(*dialog));
+    EXPECT_EQ(ToastService::toasts(), QStringList{t("deviceExists")});
+    EXPECT_TRUE(sim.requests("PrinterOpen").empty());
+    EXPECT_EQ(storedDevices().size(), 2);
+
+    // Another port is another device.
+    dialog = open(netGroup);
+    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->setPort(QStringLiteral("9101"));
+    confirm(*dialog);
     EXPECT_EQ(sim.requests("PrinterOpen").size(), 1u);
 }
 
@@ -367,19 +433,34 @@ TEST_F(AddPrinterTest, BroadcastDevicesOfThePickedModelAreStoredOrUpdatedInPlace
     ips.sort();
     EXPECT_EQ(ips, (QStringList{"127.0.0.11", "127.0.0.13"}));
 
-    // The same devices found again, from another broadcast group: updated, not duplicated.
-    const auto other = storeGroup(QStringLiteral("Shop floor"), orm::connection_kind::broadcast);
-    dialog = open(other.id);
+    // Found again in this group: updated in place, not duplicated, the typed name kept.
+    orm::TbDeviceUpdateInput rename;
+    rename.name = orm::setText(QStringLiteral("named by hand"));
+    await(store()->tbDevice().update(rename, orm::TbDeviceWhereUniqueInput{rows[0].id}));
+    dialog = open(broadcastGroup);
     dialog->setModel(QStringLiteral("QL-203"));
     ASSERT_TRUE(confirm(*dialog));
     rows = storedDevices();
     ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].name, QStringLiteral("named by hand"));
+
+    // From another broadcast group: the devices stored in the first one are not taken over.
+    const auto other = storeGroup(QStringLiteral("Shop floor"), orm::connection_kind::broadcast);
+    ToastService::clearRecord();
+    dialog = open(other.id);
+    dialog->setModel(QStringLiteral("QL-203"));
+    EXPECT_FALSE(confirm(*dialog));
+    EXPECT_EQ(done, 0) << "the dialog stays open";
+    ASSERT_EQ(ToastService::toasts().size(), 1);
+    EXPECT_TRUE(ToastService::toasts().first().contains("named by hand")) << ToastService::toasts().first().toStdString();
+    rows = storedDevices();
+    ASSERT_EQ(rows.size(), 2);
     for (const auto &row : rows)
-        EXPECT_EQ(row.groupId, other.id);
+        EXPECT_EQ(row.groupId, broadcastGroup);
     EXPECT_EQ(openAtService(), 0);
 }
 
-TEST_F(AddPrinterTest, ABroadcastSearchWithoutMatchesClosesAsAfterASuccess)
+TEST_F(AddPrinterTest, ABroadcastSearchWithoutMatchesSaysSoAndStaysOpen)
 {
     auto empty = open(broadcastGroup);
     empty->setModel(QStringLiteral("QL-203"));
@@ -389,10 +470,12 @@ TEST_F(AddPrinterTest, ABroadcastSearchWithoutMatchesClosesAsAfterASuccess)
 
     sim.addDevice(netDevice("b", "QL-300", "127.0.0.12"));
     for (const QString &model : {QStringLiteral("QL-203"), QString()}) {
+        ToastService::clearRecord();
         auto dialog = open(broadcastGroup);
         dialog->setModel(model);
-        EXPECT_TRUE(confirm(*dialog));
-        EXPECT_EQ(done, 1);
+        EXPECT_FALSE(confirm(*dialog)) << model.toStdString();
+        EXPECT_EQ(ToastService::toasts(), QStringList{t("deviceNotFound")}) << model.toStdString();
+        EXPECT_EQ(done, 0);
     }
     EXPECT_TRUE(storedDevices().isEmpty());
 }

@@ -96,6 +96,24 @@ protected:
         return await(handle.findFirst(where));
     }
 
+    // Makes every insert into (or update of) the table fail in the database itself, as a
+    // read-only file or a refusing server would.
+    void refuseWrites(const QString &table)
+    {
+        auto db = direct();
+        QString error;
+        ASSERT_TRUE(db->open(&error)) << error.toStdString();
+        for (const char *op : {"INSERT", "UPDATE", "DELETE"}) {
+            const QString name = QStringLiteral("refuse_%1_%2").arg(table, QString::fromLatin1(op).toLower());
+            const QString sql = isSqlite()
+                ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")
+                      .arg(name, QString::fromLatin1(op), table)
+                : QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'the server refuses writes'")
+                      .arg(name, QString::fromLatin1(op), table);
+            ASSERT_TRUE(db->exec(sql)) << sql.toStdString();
+        }
+    }
+
     // The texts of the operation log, once `count` lines have been written.
     QStringList operationLog(int count)
     {

@@ -2,6 +2,7 @@
 // and the add / edit dialog with its name checks and the grant of a new group.
 #include "admin_fixture.h"
 
+#include "devices/account/account_check.h"
 #include "devices/group/add_group.h"
 #include "devices/group/group_item.h"
 #include "ui_kit/input_widget.h"
@@ -65,9 +66,18 @@ TEST_P(GroupAdminTest, ListsEveryGroupWhateverTheAccountsGroups)
     page->table()->toggle(1);
     EXPECT_TRUE(page->state().selection.isEmpty());
 
+    // A plain user sees the groups but is offered no change, and the actions refuse it too.
+    EXPECT_TRUE(page->toolbar()->entries().isEmpty());
+    page->onToolbarTap(AddGroup::addKind);
+    ASSERT_TRUE(testsupport::waitUntil([] { return ToastService::toasts().contains("You are not allowed to do this"); }));
+    EXPECT_EQ(page->itemDialog(), nullptr);
+
     // The toolbar's entries, in order: add, edit, delete.
+    login(QStringLiteral("admin"));
+    page = openAdmin();
     ASSERT_EQ(page->toolbar()->entries().size(), 3);
     page->toolbar()->tap(0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->itemDialog() != nullptr; }));
     ASSERT_NE(page->itemDialog(), nullptr);
     auto *item = qobject_cast<GroupItem *>(page->itemDialog()->frame()->params().content);
     ASSERT_NE(item, nullptr);
@@ -82,6 +92,7 @@ TEST_P(GroupAdminTest, ListsEveryGroupWhateverTheAccountsGroups)
 
 TEST_P(GroupAdminTest, DeleteRefusesAWholeSelectionHoldingTheDefaultUsbGroup)
 {
+    login(QStringLiteral("admin"));
     addGroup(QStringLiteral("spare"), orm::connection_kind::usb);
     auto page = openAdmin();
     tick(*page, QStringLiteral("spare"));
@@ -92,8 +103,9 @@ TEST_P(GroupAdminTest, DeleteRefusesAWholeSelectionHoldingTheDefaultUsbGroup)
     EXPECT_EQ(page->state().selection.size(), 2);
 }
 
-TEST_P(GroupAdminTest, DeleteRemovesTheTickedGroupsAndLeavesTheirDevicesAndGrants)
+TEST_P(GroupAdminTest, DeleteRemovesEmptyGroupsAndRefusesGroupsThatHoldDevices)
 {
+    login(QStringLiteral("admin"));
     const auto spare = addGroup(QStringLiteral("spare"), orm::connection_kind::com);
     orm::TbDeviceCreateInput device;
     device.groupId = spare.id;
@@ -105,19 +117,143 @@ TEST_P(GroupAdminTest, DeleteRemovesTheTickedGroupsAndLeavesTheirDevicesAndGrant
     tick(*page, QStringLiteral("spare"));
     tick(*page, QStringLiteral("COM"));
     await(page->deleteSelected());
+    // Its device would be left as a row no tab shows: nothing of the selection is deleted.
+    EXPECT_EQ(ToastService::toasts(), QStringList{"The group still holds 1 device(s); delete them first"});
+    EXPECT_EQ(groups().size(), 5);
+    EXPECT_EQ(page->state().selection.size(), 2);
+
+    page->setTicked(group(QStringLiteral("spare")), false);
+    ToastService::clearRecord();
+    await(page->deleteSelected());
     EXPECT_TRUE(ToastService::toasts().isEmpty());
-    EXPECT_EQ(names(groups()), (QStringList{"defaultGroupName", "netGroupName", "broadcastGroup"}));
+    EXPECT_EQ(names(groups()), (QStringList{"defaultGroupName", "netGroupName", "broadcastGroup", "spare"}));
     EXPECT_EQ(names(page->state().groups), names(groups()));
     EXPECT_TRUE(page->state().selection.isEmpty());
     EXPECT_EQ(await(devices.count()), 1);
-    EXPECT_EQ(account(1)->groupIds, QStringLiteral("1,2,3,4,6"));
 
     await(page->deleteSelected()); // nothing ticked: nothing happens
-    EXPECT_EQ(groups().size(), 3);
+    EXPECT_EQ(groups().size(), 4);
+}
+
+TEST_P(GroupAdminTest, ChangesNeedAnAdministeringAccountAsTheStoreHoldsItNow)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const orm::User &)> meanwhile; // what another copy did after the login
+        QString toast;
+        bool loginEnds;
+    };
+    const Case cases[] = {
+        {"a plain user", [](const orm::User &) {}, "You are not allowed to do this", false},
+        {"made a plain user meanwhile", [&](const orm::User &a) {
+             orm::UserUpdateInput change;
+             change.type = orm::setInt(orm::user_type::user);
+             auto users = store->user();
+             await(users.update(change, orm::UserWhereUniqueInput{a.id}));
+         }, "You are not allowed to do this", false},
+        {"deleted meanwhile", [&](const orm::User &a) {
+             orm::UserWhereInput where;
+             where.id = orm::intEquals(a.id);
+             auto users = store->user();
+             await(users.deleteMany(where));
+         }, "Your account no longer exists; you have been logged out", true},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.name).replace(u' ', u'_');
+        const bool plain = QString::fromLatin1(c.name) == "a plain user";
+        addAccount(name, plain ? orm::user_type::user : orm::user_type::admin, QStringLiteral("1,2"));
+        const orm::User who = login(name);
+        c.meanwhile(who);
+        int ended = 0;
+        account_check::setAccountDeletedHandler([&ended] { ++ended; });
+        auto page = openAdmin();
+        const auto before = groups();
+
+        ToastService::clearRecord();
+        tick(*page, QStringLiteral("COM"));
+        await(page->deleteSelected());
+        EXPECT_EQ(ToastService::toasts(), QStringList{c.toast}) << c.name;
+        EXPECT_EQ(groups(), before) << c.name;
+
+        ToastService::clearRecord();
+        GroupItem item(std::nullopt, {});
+        item.setName(QStringLiteral("Sneaked in"));
+        EXPECT_FALSE(await(item.confirm())) << c.name;
+        EXPECT_EQ(ToastService::toasts().value(0), c.toast) << c.name;
+        EXPECT_EQ(groups(), before) << c.name;
+        EXPECT_EQ(ended, c.loginEnds ? 2 : 0) << c.name;
+        account_check::setAccountDeletedHandler({});
+    }
+}
+
+TEST_P(GroupAdminTest, TheDefaultGroupAndGroupsWithDevicesKeepTheirType)
+{
+    login(QStringLiteral("admin"));
+    const auto spare = addGroup(QStringLiteral("spare"), orm::connection_kind::com);
+    const auto empty = addGroup(QStringLiteral("empty"), orm::connection_kind::com);
+    orm::TbDeviceCreateInput device;
+    device.groupId = spare.id;
+    device.name = QStringLiteral("till");
+    device.model = QStringLiteral("QL-203");
+    device.interface = orm::connection_kind::com;
+    auto devices = store->tbDevice();
+    await(devices.create(device));
+    struct Case {
+        orm::TbGroup group;
+        QString toast; // empty: stored
+    };
+    const Case cases[] = {
+        {group(QStringLiteral("defaultGroupName")), "The type of the default group cannot be changed"},
+        {spare, "The type cannot change while the group holds 1 device(s)"},
+        {empty, ""},
+    };
+    for (const Case &c : cases) {
+        ToastService::clearRecord();
+        GroupItem item(c.group, {});
+        item.setType(orm::connection_kind::ethernet);
+        EXPECT_EQ(await(item.confirm()), c.toast.isEmpty()) << c.group.name.toStdString();
+        EXPECT_EQ(ToastService::toasts(), c.toast.isEmpty() ? QStringList{} : QStringList{c.toast});
+        EXPECT_EQ(group(c.group.name).type, c.toast.isEmpty() ? orm::connection_kind::ethernet : c.group.type);
+    }
+    // The default group is protected by its id, whatever its type by now.
+    orm::TbGroupUpdateInput retype;
+    retype.type = orm::setInt(orm::connection_kind::com);
+    auto handle = store->tbGroup();
+    await(handle.update(retype, orm::TbGroupWhereUniqueInput{1}));
+    auto page = openAdmin();
+    tick(*page, QStringLiteral("defaultGroupName"));
+    ToastService::clearRecord();
+    await(page->deleteSelected());
+    EXPECT_EQ(ToastService::toasts(), QStringList{"The default USB group cannot be deleted"});
+    EXPECT_EQ(groups().size(), 6);
+}
+
+TEST_P(GroupAdminTest, AGroupAnotherCopyDeletedIsReportedAndTheListReloads)
+{
+    login(QStringLiteral("admin"));
+    const auto spare = addGroup(QStringLiteral("spare"), orm::connection_kind::com);
+    auto page = openAdmin();
+    tick(*page, QStringLiteral("spare"));
+    page->onToolbarTap(AddGroup::editKind);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->itemDialog() != nullptr; }));
+    auto *item = qobject_cast<GroupItem *>(page->itemDialog()->frame()->params().content);
+    ASSERT_NE(item, nullptr);
+    // Another copy deletes it while the dialog is open.
+    orm::TbGroupWhereInput where;
+    where.id = orm::intEquals(spare.id);
+    auto handle = store->tbGroup();
+    await(handle.deleteMany(where));
+    item->setName(QStringLiteral("renamed"));
+    EXPECT_TRUE(await(item->confirm())) << "nothing left to edit: the dialog closes";
+    EXPECT_EQ(ToastService::toasts(), QStringList{"This group no longer exists"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->state().groups.size() == 4; }));
+    EXPECT_TRUE(page->state().selection.isEmpty());
+    EXPECT_EQ(groups().size(), 4);
 }
 
 TEST_P(GroupAdminTest, EditOpensOnlyForExactlyOneTickedGroup)
 {
+    login(QStringLiteral("admin"));
     auto page = openAdmin();
     page->onToolbarTap(AddGroup::editKind);
     EXPECT_EQ(page->itemDialog(), nullptr);
@@ -128,7 +264,7 @@ TEST_P(GroupAdminTest, EditOpensOnlyForExactlyOneTickedGroup)
 
     page->setTicked(group(QStringLiteral("COM")), false);
     page->onToolbarTap(AddGroup::editKind);
-    ASSERT_NE(page->itemDialog(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->itemDialog() != nullptr; }));
     auto *item = qobject_cast<GroupItem *>(page->itemDialog()->frame()->params().content);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->state().name, QStringLiteral("netGroupName"));
@@ -247,7 +383,36 @@ TEST_P(GroupAdminTest, AStoreFailureLeavesTheDialogOpen)
     item.setName(QStringLiteral("Lost"));
     EXPECT_FALSE(await(item.confirm()));
     EXPECT_EQ(done, 0);
+    // The operator is told, with the store's reason; the busy sign is gone again.
+    ASSERT_EQ(ToastService::toasts().size(), 1);
+    EXPECT_TRUE(ToastService::toasts().first().startsWith("The data could not be read: ")) << ToastService::toasts().first().toStdString();
+    EXPECT_FALSE(ToastService::loadingShown());
     orm::DataBaseInfo::setPrisma(store);
+    EXPECT_EQ(groups().size(), 4);
+}
+
+TEST_P(GroupAdminTest, AFailedWriteIsToldWithItsReasonAndNothingIsLost)
+{
+    login(QStringLiteral("admin"));
+    refuseWrites(QStringLiteral("tb_group"));
+    int done = 0;
+    GroupItem item(std::nullopt, [&done](const QString &) { ++done; });
+    item.setName(QStringLiteral("Lost"));
+    EXPECT_FALSE(await(item.confirm()));
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(ToastService::toasts().size(), 1);
+    EXPECT_TRUE(ToastService::toasts().first().startsWith("The data could not be saved: ")) << ToastService::toasts().first().toStdString();
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_EQ(item.state().name, QStringLiteral("Lost")) << "what was typed stays";
+    EXPECT_EQ(groups().size(), 4);
+    EXPECT_EQ(account(1)->groupIds, QStringLiteral("1,2,3,4,6"));
+
+    auto page = openAdmin();
+    tick(*page, QStringLiteral("COM"));
+    ToastService::clearRecord();
+    await(page->deleteSelected());
+    ASSERT_EQ(ToastService::toasts().size(), 1);
+    EXPECT_TRUE(ToastService::toasts().first().startsWith("The data could not be saved: "));
     EXPECT_EQ(groups().size(), 4);
 }
 

@@ -98,6 +98,30 @@ TEST_P(ModelConfigTest, OnlyTheTestAdministratorMayAnnounce)
     EXPECT_EQ(ToastService::toasts(), QStringList{"You are not allowed to do this"});
 }
 
+TEST_P(ModelConfigTest, OfferedAndAcceptedOnlyWhileNoPrinterIsInTheBatch)
+{
+    login(QStringLiteral("testAdmin"));
+    window.show();
+    const QString refusal = QStringLiteral("Disconnect the printers first: a model's configuration cannot be viewed while printers are connected");
+    HttpApi::batchIdsList = {7};
+    EXPECT_EQ(AddPrinterWithoutConnect::show(&window), nullptr);
+    EXPECT_EQ(ToastService::toasts(), QStringList{refusal});
+
+    // A printer connected while the dialog was open: the pick is not taken.
+    HttpApi::batchIdsList.clear();
+    ToastService::clearRecord();
+    QPointer<WidgetDialog> dialog = AddPrinterWithoutConnect::show(&window);
+    ASSERT_TRUE(dialog);
+    auto *page = qobject_cast<AddPrinterWithoutConnect *>(dialog->frame()->params().content);
+    page->setModel(QStringLiteral("QR-80"));
+    HttpApi::batchIdsList = {7};
+    page->confirm();
+    testsupport::pumpEvents(std::chrono::milliseconds(20)); // queued stream events
+    EXPECT_TRUE(announced->isEmpty());
+    EXPECT_EQ(ToastService::toasts(), QStringList{refusal});
+    HttpApi::batchIdsList.clear();
+}
+
 } // namespace
 
 STORE_INSTANTIATE(ModelConfigTest);

@@ -72,14 +72,15 @@ TEST_P(UserAdminTest, ListsEveryAccountWithItsRole)
     // The toolbar's entries, in order: add, delete, edit.
     ASSERT_EQ(page->toolbar()->entries().size(), 3);
     page->toolbar()->tap(2);
-    ASSERT_NE(page->accountDialog(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->accountDialog() != nullptr; }));
     auto *edit = qobject_cast<user::AddUser *>(page->accountDialog()->frame()->params().content);
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(edit->account());
     EXPECT_EQ(edit->account()->userName, QStringLiteral("clerk"));
+    WidgetDialog *first = page->accountDialog();
     page->accountDialog()->reject();
     page->toolbar()->tap(0);
-    ASSERT_NE(page->accountDialog(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->accountDialog() && page->accountDialog() != first; }));
     auto *add = qobject_cast<user::AddUser *>(page->accountDialog()->frame()->params().content);
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->account());
@@ -140,6 +141,7 @@ TEST_P(UserAdminTest, OnlyTheSuperAdminOpensTheSuperAdminsEdit)
     auto page = openPage();
     tick(*page, QStringLiteral("admin"));
     page->onToolbarTap(user::User::editKind);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !ToastService::toasts().isEmpty(); }));
     EXPECT_EQ(ToastService::toasts(), QStringList{"Only the super administrator can edit the super administrator"});
     EXPECT_EQ(page->accountDialog(), nullptr);
     tick(*page, QStringLiteral("boss"));
@@ -149,7 +151,7 @@ TEST_P(UserAdminTest, OnlyTheSuperAdminOpensTheSuperAdminsEdit)
     login(QStringLiteral("admin"));
     page->setTicked(*byName(QStringLiteral("boss")), false);
     page->onToolbarTap(user::User::editKind);
-    ASSERT_NE(page->accountDialog(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->accountDialog() != nullptr; }));
     auto *dialog = qobject_cast<user::AddUser *>(page->accountDialog()->frame()->params().content);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->state().userName, QStringLiteral("admin"));
@@ -278,7 +280,7 @@ TEST_P(UserAdminTest, SavingOnesOwnAccountReplacesTheLoggedInCopy)
     EXPECT_TRUE(password_verifier::check(orm::currentUser()->password, QStringLiteral("newpass")).accepted);
 }
 
-TEST_P(UserAdminTest, RenamingToAnotherAccountsNameFailsAndChangesNothing)
+TEST_P(UserAdminTest, RenamingToAnotherAccountsNameSaysSoAndChangesNothing)
 {
     const auto clerk = addAccount(QStringLiteral("clerk"), orm::user_type::user);
     login(QStringLiteral("admin"));
@@ -287,10 +289,63 @@ TEST_P(UserAdminTest, RenamingToAnotherAccountsNameFailsAndChangesNothing)
     dialog->setUserName(QStringLiteral("testAdmin"));
     dialog->setEdit(true);
     EXPECT_FALSE(await(dialog->confirm()));
+    EXPECT_EQ(ToastService::toasts(), QStringList{"This user name already exists"});
     EXPECT_EQ(done, 0);
     const auto stored = byName(QStringLiteral("clerk"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->editFlag, 0);
+}
+
+TEST_P(UserAdminTest, AnAccountAnotherCopyDeletedIsReportedAndTheListReloads)
+{
+    const auto clerk = addAccount(QStringLiteral("clerk"), orm::user_type::user);
+    login(QStringLiteral("admin"));
+    int done = 0;
+    auto dialog = dialogFor(clerk, &done);
+    orm::UserWhereInput where;
+    where.id = orm::intEquals(clerk.id);
+    auto users = store->user();
+    await(users.deleteMany(where));
+    dialog->setEdit(true);
+    EXPECT_TRUE(await(dialog->confirm())) << "nothing left to edit: the dialog closes and the list reloads";
+    EXPECT_EQ(ToastService::toasts(), QStringList{"This account no longer exists"});
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(byName(QStringLiteral("clerk")));
+}
+
+TEST_P(UserAdminTest, ChangesNeedAnAdministeringAccountAsTheStoreHoldsItNow)
+{
+    const auto boss = addAccount(QStringLiteral("boss"), orm::user_type::admin);
+    login(QStringLiteral("boss"));
+    // Another copy makes the account a plain user after its login.
+    orm::UserUpdateInput change;
+    change.type = orm::setInt(orm::user_type::user);
+    auto users = store->user();
+    await(users.update(change, orm::UserWhereUniqueInput{boss.id}));
+    auto dialog = dialogFor(std::nullopt);
+    dialog->setUserName(QStringLiteral("newcomer"));
+    dialog->setPassword(QStringLiteral("secret1"));
+    EXPECT_FALSE(await(dialog->confirm()));
+    EXPECT_EQ(ToastService::toasts(), QStringList{"You are not allowed to do this"});
+    EXPECT_FALSE(byName(QStringLiteral("newcomer")));
+    EXPECT_EQ(orm::currentUser()->type, orm::user_type::user) << "the logged-in copy follows the store";
+}
+
+TEST_P(UserAdminTest, AFailedWriteIsToldWithItsReasonAndTheDialogKeepsItsInput)
+{
+    login(QStringLiteral("admin"));
+    refuseWrites(QStringLiteral("User"));
+    int done = 0;
+    auto dialog = dialogFor(std::nullopt, &done);
+    dialog->setUserName(QStringLiteral("newcomer"));
+    dialog->setPassword(QStringLiteral("secret1"));
+    EXPECT_FALSE(await(dialog->confirm()));
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(ToastService::toasts().size(), 1);
+    EXPECT_TRUE(ToastService::toasts().first().startsWith("The data could not be saved: ")) << ToastService::toasts().first().toStdString();
+    EXPECT_FALSE(ToastService::loadingShown());
+    EXPECT_EQ(dialog->state().userName, QStringLiteral("newcomer"));
+    EXPECT_FALSE(byName(QStringLiteral("newcomer")));
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include "devices_fixture.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,26 +134,45 @@ TEST_F(AddBySn, SeveralDevicesWithUnreadableModelsAreAskedAgainNextTime)
     EXPECT_EQ(modelReads("b"), 1);
 }
 
-TEST_F(AddBySn, ADeviceTheListShowsAlreadyIsNotStoredTwiceButCounts)
+TEST_F(AddBySn, ADeviceTheStoreHoldsAlreadyIsNotStoredTwiceButCounts)
 {
     sim.addDevice(simUsb("a", "QL-203"));
-    orm::TbDevice shown;
-    shown.id = 77;
-    shown.groupId = 1;
-    shown.name = "shown";
-    shown.model = "QL-203";
-    shown.sn = "SN-a";
-    addRow(shown);
+    // Stored by another copy of the program: this copy's list on screen does not show it.
+    orm::TbDevice stored;
+    stored.groupId = 1;
+    stored.name = "stored";
+    stored.model = "QL-203";
+    stored.sn = "SN-a";
+    storeDevice(stored);
+    ASSERT_TRUE(HttpApi::printerAllList.isEmpty());
 
     const auto result = run(false, usbInfo());
     EXPECT_TRUE(result.messages.isEmpty());
     EXPECT_EQ(result.sns, QStringList{"SN-a"});
     EXPECT_EQ(result.snModels, (QList<SnModel>{{"SN-a", "QL-203"}}));
-    EXPECT_TRUE(storedDevices().isEmpty());
+    EXPECT_EQ(storedDevices().size(), 1);
 
-    HttpApi::printerAllList.first()->deviceRecord.groupId = 2;
-    run(false, usbInfo());
-    EXPECT_EQ(storedDevices().size(), 1) << "the same device in another group is a new row";
+    run(false, usbInfo(2));
+    EXPECT_EQ(storedDevices().size(), 2) << "the same device in another group is a new row";
+}
+
+TEST_F(AddBySn, AFailedCreateIsToldAndNotLoggedAsAnAddedPrinter)
+{
+    sim.addDevice(simUsb("a", "QL-203"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuse"));
+    db.setDatabaseName(store()->settings().sqliteFile);
+    ASSERT_TRUE(db.open());
+    QSqlQuery(db).exec(QStringLiteral(
+        "CREATE TRIGGER refuse_device BEFORE INSERT ON tb_device BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"));
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("refuse"));
+
+    const auto result = run(false, usbInfo());
+    ASSERT_EQ(result.messages.size(), 1);
+    EXPECT_TRUE(result.messages.first().message.startsWith("The data could not be saved: ")) << result.messages.first().message.toStdString();
+    EXPECT_TRUE(result.sns.isEmpty());
+    EXPECT_TRUE(storedDevices().isEmpty());
 }
 
 TEST_F(AddBySn, AServiceReportingTheDeviceAsExistingStillListsItsSerialNumber)

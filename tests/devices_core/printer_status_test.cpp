@@ -27,13 +27,18 @@ protected:
         ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
     }
     static QString t(const char *key) { return translate(QString::fromLatin1(key)); }
-    // Concatenated texts of keys (the decoder adds no separator of its own).
+    // The texts of keys as the decoder joins them: ", " between, without the trailing comma
+    // each translation carries.
     static QString texts(std::initializer_list<const char *> keys)
     {
-        QString out;
-        for (const char *k : keys)
-            out += t(k);
-        return out;
+        QStringList out;
+        for (const char *k : keys) {
+            QString text = t(k);
+            if (text.endsWith(u','))
+                text.chop(1);
+            out.append(text);
+        }
+        return out.join(QStringLiteral(", "));
     }
     static QString reply(int parts, std::initializer_list<std::pair<int, const char *>> bytes,
                          const char *fill = "00")
@@ -111,11 +116,11 @@ TEST_F(PrinterStatus, AnalysisChoosesTheFormByPartCountAndReadsNormalAsConnected
     };
     const Case cases[] = {
         {"5 idle", "ff ff ff ff ff", t("connected")},
-        {"5 cover", "fd ff ff 00 00", t("uncover")},
-        {"10 takes its first five", "ff ff fe ff ff fd fd fd fd fd", t("cuterError")},
+        {"5 cover", "fd ff ff 00 00", texts({"uncover"})},
+        {"10 takes its first five", "ff ff fe ff ff fd fd fd fd fd", texts({"cuterError"})},
         {"10 idle", reply(10, {}, "ff"), t("connected")},
         {"20 idle", reply(20, {}), t("connected")},
-        {"20 printing", reply(20, {{18, "04"}}), t("printing")},
+        {"20 printing", reply(20, {{18, "04"}}), texts({"printing"})},
         {"20 ignores the other bytes", reply(20, {{0, "zz"}, {19, "zz"}}), t("connected")},
         {"7 parts", reply(7, {}), QString()},
         {"empty data", QString(), QString()},
@@ -130,7 +135,9 @@ TEST_F(PrinterStatus, TwoConditionsGiveTheFirstBeforeTheComma)
 {
     const QString decoded = printer_info::analysisPrinterStatusValue("f5 df ff ff ff");
     EXPECT_EQ(decoded, texts({"uncover", "taken"}));
-    EXPECT_EQ(printer_info::firstStatus(decoded) + ",", t("uncover")) << "every status text ends with its comma";
+    EXPECT_EQ(decoded, t("uncover") + " " + texts({"taken"})) << "joined by a separator, no trailing one";
+    EXPECT_FALSE(decoded.endsWith(u','));
+    EXPECT_EQ(printer_info::firstStatus(decoded), texts({"uncover"}));
     EXPECT_EQ(printer_info::firstStatus(QStringLiteral("plain")), "plain");
 }
 
@@ -144,19 +151,40 @@ TEST_F(PrinterStatus, UsedPartsThatAreNotHexadecimalRaise)
     EXPECT_THROW(printer_info::setPrinterErrorStatus20(QStringList(18, "00")), StatusDecodeError);
 }
 
+TEST_F(PrinterStatus, UndecodableRepliesShowUnknownAndAreLogged)
+{
+    struct Case {
+        const char *name;
+        QString data;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"not hexadecimal", "zz ff ff ff ff", t("unknownStatus")},
+        {"seven parts", reply(7, {}), t("unknownStatus")},
+        {"empty data", QString(), t("unknownStatus")},
+        {"decodable", "fd ff ff ff ff", texts({"uncover"})},
+        {"normal", "ff ff ff ff ff", t("normal")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(printer_info::statusTextOf(c.data), c.shown) << c.name;
+    EXPECT_NE(t("unknownStatus"), "unknownStatus") << "the key has a text";
+    EXPECT_TRUE(logText().contains("status reply cannot be decoded (status byte 0 is not a hexadecimal number"))
+        << logText().toStdString();
+}
+
 TEST_F(PrinterStatus, LogsTheTextBeforeTheNormalSubstitution)
 {
     printer_info::setPrinterErrorStatus5({"ff", "ff", "ff"});
     printer_info::setPrinterErrorStatus5({"fd", "ff", "ff"});
     const QString log = logText();
     EXPECT_TRUE(log.contains("]:  printerStatus:\r\n")) << log.toStdString();
-    EXPECT_TRUE(log.contains("]:  printerStatus:" + t("uncover") + "\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("]:  printerStatus:" + texts({"uncover"}) + "\r\n")) << log.toStdString();
 }
 
 TEST_F(PrinterStatus, TextsFollowTheOperatorsLanguage)
 {
     ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("zh-CN")));
-    EXPECT_EQ(printer_info::analysisPrinterStatusValue("fd ff ff ff ff"), QStringLiteral("开盖,"));
+    EXPECT_EQ(printer_info::analysisPrinterStatusValue("fd ff ff ff ff"), QStringLiteral("开盖"));
     EXPECT_EQ(printer_info::analysisPrinterStatusValue("ff ff ff ff ff"), QStringLiteral("已连接"));
 }
 

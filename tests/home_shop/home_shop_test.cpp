@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using testsupport::pumpEvents;
@@ -131,12 +133,21 @@ TEST_F(HomeShopTest, KeysBuildTheSearchKeyword)
     click(page.keypadKey(3, 0));       // 7
     click(page.keypadKey(6, 1));       // 00
     click(page.letterKey("q"));
-    click(page.letterKey("↓"));
+    click(page.letterKey("w"));
+    EXPECT_EQ(page.searchText()->text(), "700qw");
+    // The arrows of the letter keyboard act, they do not type.
     click(page.letterKey("←"));
-    EXPECT_EQ(page.searchText()->text(), "700q↓←");
-    EXPECT_EQ(page.bloc()->state().searchOptions.keyword, "700q↓←");
+    EXPECT_EQ(page.searchText()->text(), "700q");
+    EXPECT_EQ(page.bloc()->state().searchOptions.keyword, "700q");
+    page.show();
+    ASSERT_TRUE(page.letterBoard()->isVisible());
+    click(page.letterKey("↓"));
+    EXPECT_FALSE(page.letterBoard()->isVisible()) << "the keyboard is hidden";
+    EXPECT_EQ(page.searchText()->text(), "700q");
+    QTest::mouseClick(page.searchText(), Qt::LeftButton);
+    EXPECT_TRUE(page.letterBoard()->isVisible()) << "a tap on the search line brings it back";
     click(page.keypadKey(3, 3));       // 退格
-    EXPECT_EQ(page.searchText()->text(), "700q↓");
+    EXPECT_EQ(page.searchText()->text(), "700");
 
     const HomeState before = page.bloc()->state();
     click(page.keypadKey(6, 3));       // 确定 / 打印: looks up the state holder, changes nothing

@@ -55,6 +55,57 @@ TEST(LoginForm, StatusFollowsTheInputs)
     }
 }
 
+TEST(LoginForm, ShowingTheRememberedPasswordEmptiesTheField)
+{
+    struct Case {
+        const char *what;
+        bool remembered;
+        QString afterShow; // the password after the eye asked to show it
+    };
+    const Case cases[] = {
+        {"remembered, filled in by the screen", true, ""},
+        {"typed by the operator", false, "secret"},
+    };
+    for (const Case &c : cases) {
+        LoginBloc bloc;
+        bloc.add(LoginUsernameChangeEvent{"admin"});
+        bloc.add(LoginPasswordChangeEvent{"secret", c.remembered});
+        bloc.add(LoginObscurePasswordChangeEvent{false});
+        EXPECT_EQ(bloc.state().password.value, c.afterShow) << c.what;
+        EXPECT_FALSE(bloc.state().obscurePassword) << c.what;
+        EXPECT_FALSE(bloc.state().passwordRemembered) << c.what;
+        EXPECT_EQ(bloc.state().status, c.afterShow.isEmpty() ? FormzStatus::invalid : FormzStatus::valid) << c.what;
+    }
+    // A remembered password the operator then retypes is the operator's.
+    LoginBloc bloc;
+    bloc.add(LoginPasswordChangeEvent{"secret", true});
+    bloc.add(LoginPasswordChangeEvent{"secret2"});
+    bloc.add(LoginObscurePasswordChangeEvent{false});
+    EXPECT_EQ(bloc.state().password.value, "secret2");
+}
+
+TEST(LoginForm, ServerAddressMustNameADatabase)
+{
+    struct Case {
+        const char *url;
+        const char *problem;
+    };
+    const Case cases[] = {
+        {"db.local:3307/ostrand", ""},
+        {"db.local/ostrand", ""},
+        {"db.local:3307", "dbNameMissing"},
+        {"db.local:3307/", "dbNameMissing"},
+        {"root:pw@db.local/ostrand", "dbUrlInvalid"},
+    };
+    for (const Case &c : cases) {
+        QString reason;
+        EXPECT_EQ(serverAddressProblem(c.url, &reason), c.problem) << c.url;
+        EXPECT_EQ(reason.isEmpty(), QString(c.problem).isEmpty()) << c.url;
+        const DatabaseConfig config{"root", "pw", c.url, false};
+        EXPECT_EQ(config.toStoreConfig().has_value(), QString(c.problem).isEmpty()) << c.url;
+    }
+}
+
 TEST(LoginForm, DatabaseChoiceKeepsTheOtherFieldsAndTheMysqlValues)
 {
     LoginBloc bloc;

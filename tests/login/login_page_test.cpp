@@ -69,8 +69,10 @@ protected:
     {
         remembered_login::setUserName("admin");
         remembered_login::setRememberFlag(remember);
-        if (remember)
+        if (remember) {
             testsupport::await(remembered_login::rememberPassword(store_settings::initialAdminPassword()));
+            testsupport::await(remembered_login::rememberDatabase(databaseChoice()));
+        }
     }
     static void type(InputWidget *input, const QString &text)
     {
@@ -108,12 +110,13 @@ TEST_P(LoginPageTest, FirstStartShowsAdminAndDoesNotLogInByItself)
 
 TEST_P(LoginPageTest, RememberedLoginLogsInOncePerRunWithoutTheSuccessToast)
 {
-    if (!isSqlite())
-        GTEST_SKIP() << "the automatic login always uses the local store";
     rememberAdmin(true);
     AppPreferences::setAutoLogin();
     LoginPage *page = showLoginPage();
     ASSERT_TRUE(waitUntil([&] { return nav->currentRouteName() == UnitRouter::kSystemSetting; }, std::chrono::seconds(60)));
+    // The database the login was remembered for, never another.
+    EXPECT_EQ(orm::DataBaseInfo::prisma()->provider(), isSqlite() ? orm::PrismaProvider::sqlite : orm::PrismaProvider::mysql);
+    EXPECT_EQ(orm::DataBaseInfo::prisma()->settings().database, settings().database);
     EXPECT_EQ(page->form()->passwordInput()->field()->text(), store_settings::initialAdminPassword());
     EXPECT_EQ(page->form()->passwordInput()->field()->echoMode(), QLineEdit::Password);
     ASSERT_TRUE(orm::currentUser().has_value());
@@ -131,6 +134,76 @@ TEST_P(LoginPageTest, RememberedLoginLogsInOncePerRunWithoutTheSuccessToast)
     pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(nav->currentRouteName(), UnitRouter::kLogin);
     EXPECT_EQ(again->bloc()->loginsRunning(), 0);
+}
+
+TEST_P(LoginPageTest, RememberedServerWithoutItsPasswordIsNotLoggedInToByItself)
+{
+    remembered_login::setUserName("admin");
+    remembered_login::setRememberFlag(true);
+    testsupport::await(remembered_login::rememberPassword(store_settings::initialAdminPassword()));
+    // A server login whose server password is not kept (the secret store lost it).
+    testsupport::await(remembered_login::rememberDatabase(DatabaseConfig{"root", "pw", "db.invalid:3306/ostrand", false}));
+    testsupport::await(secrets->remove(remembered_login::kDatabaseSecretKey));
+    AppPreferences::setAutoLogin();
+    LoginPage *page = showLoginPage();
+    ASSERT_TRUE(waitStart(page));
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(nav->routeNames(), QStringList{"login"});
+    EXPECT_EQ(page->bloc()->loginsRunning(), 0);
+    EXPECT_FALSE(orm::DataBaseInfo::prisma()->settings().chosen()) << "not silently the local store";
+    // The form shows the server the login was remembered for.
+    EXPECT_FALSE(page->bloc()->state().sqlite.value.isSqlite);
+    EXPECT_EQ(page->bloc()->state().sqlite.value.url, "db.invalid:3306/ostrand");
+}
+
+TEST_P(LoginPageTest, RememberedPasswordIsNeverShownInClear)
+{
+    rememberAdmin(true);
+    LoginPage *page = startedPage();
+    ASSERT_NE(page, nullptr);
+    LoginForm *form = page->form();
+    ASSERT_EQ(form->passwordInput()->field()->text(), store_settings::initialAdminPassword());
+    EXPECT_EQ(form->passwordInput()->field()->echoMode(), QLineEdit::Password);
+    form->passwordEye()->click();
+    EXPECT_EQ(form->passwordInput()->field()->text(), "") << "showing it empties the field instead";
+    EXPECT_EQ(page->bloc()->state().password.value, "");
+    EXPECT_TRUE(form->submitButton()->params().disabled);
+    // What the operator types may be shown.
+    type(form->passwordInput(), "typed");
+    EXPECT_EQ(form->passwordInput()->field()->echoMode(), QLineEdit::Normal);
+    form->passwordEye()->click();
+    form->passwordEye()->click();
+    EXPECT_EQ(form->passwordInput()->field()->text(), "typed");
+    EXPECT_EQ(form->passwordInput()->field()->echoMode(), QLineEdit::Normal);
+}
+
+TEST_P(LoginPageTest, OneLoginAtATimeAndNoInputOnceLoggedIn)
+{
+    LoginPage *page = startedPage();
+    ASSERT_NE(page, nullptr);
+    LoginForm *form = page->form();
+    if (!isSqlite()) {
+        const DatabaseConfig choice = databaseChoice();
+        page->bloc()->add(SqliteChangeEvent{choice.user, choice.password, choice.url, false});
+    }
+    typeLogin(form, "admin", store_settings::initialAdminPassword());
+    int started = 0;
+    QObject::connect(page->bloc(), &LoginBloc::stateChanged, [&](const LoginState &s) { started += s.submitting ? 1 : 0; });
+    form->submitButton()->click();
+    EXPECT_FALSE(form->usernameInput()->isEnabled()) << "no input while the login runs";
+    form->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return nav->currentRouteName() == UnitRouter::kSystemSetting; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitIdle(page));
+    // The shell slides in: the login page below takes nothing more.
+    form->submitButton()->click();
+    page->bloc()->add(LoginSubmitEvent{[] { ADD_FAILURE() << "a second login ran"; }, [] {}});
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(page->bloc()->loginsRunning(), 0);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(nav->routeNames(), (QStringList{"login", "system_setting"}));
+    EXPECT_EQ(ToastService::toasts().count("Login successful"), 1);
+    EXPECT_FALSE(form->usernameInput()->isEnabled());
+    EXPECT_TRUE(form->submitButton()->params().disabled);
 }
 
 TEST_P(LoginPageTest, LoginWithoutRememberLeavesAnEmptyFormNextTime)
@@ -261,6 +334,15 @@ TEST_P(LoginPageTest, SqlChoiceNeedsTheConnectionDialogFilled)
     type(password, "p@:/ss");
     confirm->click();
     EXPECT_EQ(ToastService::toasts().value(ToastService::toasts().size() - 1).left(29), "The server address cannot be ");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(page->bloc()->state().sqlite.value.url, "");
+
+    // An address without a database name is refused here, with its reason.
+    type(url, "db.local:3307");
+    confirm->click();
+    EXPECT_EQ(ToastService::toasts().value(ToastService::toasts().size() - 1),
+              translate("dbNameMissing"));
+    EXPECT_NE(translate("dbNameMissing"), "dbNameMissing");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(page->bloc()->state().sqlite.value.url, "");
 

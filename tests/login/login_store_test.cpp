@@ -183,5 +183,47 @@ TEST_P(LoginBlocTest, EventsDuringTheLoginApplyAtOnce)
     EXPECT_EQ(bloc.state().status, FormzStatus::submissionSuccess);
 }
 
+TEST_P(LoginBlocTest, OneLoginAtATimeFromEverySource)
+{
+    LoginBloc bloc;
+    fill(bloc, "admin", adminPassword());
+    int successes = 0;
+    int failures = 0;
+    // The automatic login and two presses of the button, at once.
+    for (int i = 0; i < 3; ++i)
+        bloc.add(LoginSubmitEvent{[&] { ++successes; }, [&] { ++failures; }});
+    EXPECT_EQ(bloc.loginsRunning(), 1);
+    EXPECT_TRUE(bloc.state().submitting);
+    ASSERT_TRUE(waitUntil([&] { return successes + failures > 0 && bloc.loginsRunning() == 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(bloc.state().submitting);
+    EXPECT_TRUE(bloc.state().loggedIn);
+    // Once logged in, this screen's state holder logs in no more.
+    bloc.add(LoginSubmitEvent{[&] { ++successes; }, [&] { ++failures; }});
+    EXPECT_EQ(bloc.loginsRunning(), 0);
+    EXPECT_EQ(successes + failures, 1);
+}
+
+TEST_P(LoginBlocTest, RememberedLoginRecordsItsDatabaseAndForgetsItWithoutRemember)
+{
+    for (const bool remember : {true, false}) {
+        LoginBloc bloc;
+        fill(bloc, "admin", adminPassword());
+        bloc.add(LoginRememberPasswordChangeEvent{remember});
+        ASSERT_TRUE(login(bloc)) << remember;
+        const DatabaseConfig kept = testsupport::await(remembered_login::database());
+        if (remember) {
+            EXPECT_EQ(kept, databaseChoice());
+            EXPECT_EQ(secrets->secrets.contains(remembered_login::kDatabaseSecretKey), !isSqlite());
+        } else {
+            EXPECT_EQ(kept, DatabaseConfig{}) << "nothing recorded reads as the local store";
+            EXPECT_FALSE(secrets->secrets.contains(remembered_login::kDatabaseSecretKey));
+        }
+        if (!isSqlite())
+            EXPECT_FALSE(preferencesFile().contains(settings().password.toUtf8())) << "the server password stays secret";
+    }
+}
+
 STORE_INSTANTIATE(LoginBlocTest);
 

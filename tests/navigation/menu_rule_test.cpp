@@ -26,6 +26,8 @@ Json fullModel()
 }
 
 const QStringList withoutPrinter = list({"user", "deviceList", "AutoSet", "logs", "help"});
+// The automatic settings write to devices: not offered without the edit right.
+const QStringList withoutEditRight = list({"user", "deviceList", "logs", "help"});
 const QStringList everything = list({"user", "deviceList", "printerInfo", "basicSet", "functionTest", "portSet",
                                      "advancedSet", "adminTools", "AutoSet", "logs", "help"});
 
@@ -54,7 +56,8 @@ TEST(MenuRule, ConnectedRuleByCountConfigurationAndRight)
         {"nothing seen yet", -1, fullModel(), true, withoutPrinter},
         {"empty batch", 0, fullModel(), true, withoutPrinter},
         {"one device", 1, fullModel(), true, everything},
-        {"no edit right", 1, fullModel(), false, withoutPrinter},
+        {"no edit right", 1, fullModel(), false, withoutEditRight},
+        {"no edit right, nothing connected", 0, fullModel(), false, withoutEditRight},
         {"no configuration", 1, std::nullopt, true, withoutPrinter},
         {"two devices: no printer information", 2, fullModel(), true,
          list({"user", "deviceList", "basicSet", "functionTest", "portSet", "advancedSet", "adminTools", "AutoSet",
@@ -73,8 +76,11 @@ TEST(MenuRule, ConnectedRuleByCountConfigurationAndRight)
 
 TEST(MenuRule, WithoutPrinterRuleNeedsOnlyAConfiguration)
 {
-    EXPECT_EQ(navigation_menu::withoutConnectNames(fullModel()), everything);
-    EXPECT_EQ(navigation_menu::withoutConnectNames(std::nullopt), withoutPrinter);
+    EXPECT_EQ(navigation_menu::withoutConnectNames(fullModel(), true), everything);
+    EXPECT_EQ(navigation_menu::withoutConnectNames(std::nullopt, true), withoutPrinter);
+    QStringList noWrite = everything;
+    noWrite.removeAll("AutoSet");
+    EXPECT_EQ(navigation_menu::withoutConnectNames(fullModel(), false), noWrite);
 }
 
 TEST(MenuRule, TheElevenEntriesInPageOrder)

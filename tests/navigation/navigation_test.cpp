@@ -118,13 +118,16 @@ TEST_F(NavigationTest, AnEmptyBatchShowsTheDeviceListAndTheMenuWithoutPrinter)
     EXPECT_EQ(batchChanges(), names({"0"}));
 }
 
-TEST_F(NavigationTest, WithoutTheEditRightOnlyThePagesWithoutPrinter)
+TEST_F(NavigationTest, WithoutTheEditRightNoPageThatWritesToDevices)
 {
     orm::setCurrentUser(account(0));
     SystemParameterNavigation &nav = makeShell();
     connectDevice("a", 1, "QL-203", 300);
     announce();
-    EXPECT_EQ(nav.visibleNames(), kWithoutPrinter);
+    // Not even the automatic settings, which write to the devices too.
+    QStringList expected = kWithoutPrinter;
+    expected.removeAll("AutoSet");
+    EXPECT_EQ(nav.visibleNames(), expected);
 }
 
 TEST_F(NavigationTest, ResolutionReadFailuresAndModelsWithoutEntry)

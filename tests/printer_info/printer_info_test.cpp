@@ -152,10 +152,10 @@ TEST_F(PrinterInfoTest, ReadStatusShowsTheDecodedTextAndRecordsTheFirstStatus)
     twenty[18] = 0x04;
     const Case cases[] = {
         {"5 bytes, nothing active", {0xff, 0xff, 0xff, 0xff, 0xff}, "Normal", "Normal"},
-        {"5 bytes, cover open", {0xf5, 0x7f, 0xff, 0xff, 0xff}, "Cover open,Paper nearly out,", "Cover open"},
+        {"5 bytes, cover open", {0xf5, 0x7f, 0xff, 0xff, 0xff}, "Cover open, Paper nearly out", "Cover open"},
         {"10 bytes: the first five", {0xff, 0x7f, 0xff, 0xff, 0xff, 0xf5, 0x00, 0x00, 0x00, 0x00},
-         "Paper nearly out,", "Paper nearly out"},
-        {"20 bytes", twenty, "Label calibration error,Printing,", "Label calibration error"},
+         "Paper nearly out", "Paper nearly out"},
+        {"20 bytes", twenty, "Label calibration error, Printing", "Label calibration error"},
     };
     connectOne();
     PrinterInfo &p = makePage();
@@ -174,44 +174,49 @@ TEST_F(PrinterInfoTest, ReadStatusShowsTheDecodedTextAndRecordsTheFirstStatus)
     EXPECT_TRUE(logMessages().filter("读取状态-----------------------------").size() >= 1);
 }
 
-TEST_F(PrinterInfoTest, UnusableStatusRepliesKeepTheStatusText)
+TEST_F(PrinterInfoTest, UndecodableStatusShowsUnknownAndFailedReadsKeepTheStatusText)
 {
     connectOne({0xf5, 0xff, 0xff, 0xff, 0xff});
     PrinterInfo &p = makePage();
     await(p.readStatus());
-    ASSERT_EQ(p.statusText(), "Cover open,");
+    ASSERT_EQ(p.statusText(), "Cover open");
 
     struct Case {
         const char *name;
         std::function<void()> script;
+        QString shown; // the status text afterwards
         bool failedToast;
     };
     const Case cases[] = {
-        {"seven parts", [&] { statusData("ff ff ff ff ff ff ff"); }, false},
-        {"not hexadecimal", [&] { statusData("zz ff ff ff ff"); }, false},
+        // A reply that cannot be decoded never leaves the previous status on screen.
+        {"seven parts", [&] { statusData("ff ff ff ff ff ff ff"); }, "Unknown status", false},
+        {"not hexadecimal", [&] { statusData("zz ff ff ff ff"); }, "Unknown status", false},
+        // A read that failed says so and changes nothing.
         {"refused", [&] {
              zuno_sim::ScriptRule rule;
              rule.funcname = "WriteAndReadData_Value_Key";
              rule.code = 1001;
              sim.addRule(rule);
-         }, true},
+         }, "Unknown status", true},
         {"no reply", [&] {
              zuno_sim::ScriptRule rule;
              rule.funcname = "WriteAndReadData_Value_Key";
              rule.drop = true;
              sim.addRule(rule);
-         }, true},
+         }, "Unknown status", true},
     };
     for (const Case &c : cases) {
         sim.clearRules();
         ToastService::clearRecord();
         c.script();
         await(p.readStatus());
-        EXPECT_EQ(p.statusText(), "Cover open,") << c.name;
+        EXPECT_EQ(p.statusText(), c.shown) << c.name;
         EXPECT_EQ(ToastService::toasts().contains("Restart failed"), c.failedToast) << c.name;
         EXPECT_FALSE(p.reading()) << c.name << ": the next read can run";
         EXPECT_FALSE(ToastService::loadingShown()) << c.name;
     }
+    EXPECT_EQ(HttpApi::printerIdStatusMap.value(1), "Unknown status");
+    EXPECT_FALSE(logMessages().filter("status reply cannot be decoded").isEmpty());
     // After all that a good reply is shown again.
     sim.clearRules();
     sim.setStatus("a", {0xff, 0xff, 0xff, 0xff, 0xff});

@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace addPrinterBySn {
 
 namespace {
@@ -39,35 +41,40 @@ InfoItemShowModelType oneMessage(const QString &label, const QString &message)
 }
 
 // Whether the device list already shows a row of this group with the same SN, IP and model.
-bool alreadyListed(const orm::TbDeviceCreateInput &row)
+// Whether the store holds the device already in this group (same sn, ip and model), as the
+// store has it now: another copy of the program may have added it meanwhile.
+QCoro::Task<bool> storedAlready(orm::TbDeviceCreateInput row)
 {
-    for (const ItemPtr &item : HttpApi::printerAllList) {
-        const orm::TbDevice &d = item->deviceRecord;
-        if (d.groupId == row.groupId && d.sn.value_or(QString()) == row.sn.value_or(QString())
-            && d.ip.value_or(QString()) == row.ip.value_or(QString()) && d.model == row.model)
-            return true;
-    }
-    return false;
+    orm::TbDeviceWhereInput where;
+    where.groupId = orm::intEquals(row.groupId);
+    where.sn = orm::nullableTextEquals(row.sn.value_or(QString()));
+    auto find = orm::DataBaseInfo::prisma()->tbDevice().findMany(where);
+    const QList<orm::TbDevice> rows = co_await std::move(find);
+    co_return std::any_of(rows.begin(), rows.end(), [&](const orm::TbDevice &d) {
+        return d.ip.value_or(QString()) == row.ip.value_or(QString()) && d.model == row.model;
+    });
 }
 
-// Creates the row, once more after a failure. Answers whether one of the two succeeded.
-QCoro::Task<bool> createRow(orm::TbDeviceCreateInput row, QString printerId)
+// Creates the row, once more after a failure. Answers the store's reason when both failed.
+QCoro::Task<std::optional<QString>> createRow(orm::TbDeviceCreateInput row, QString printerId)
 {
     const char *const failLines[] = {"********addPrinterBySn******** first Start Update DB err :",
                                      "********addPrinterBySn******** second Start Update DB err :"};
     const char *const successLines[] = {"********addPrinterBySn******** first Update DB suc,printid",
                                         "********addPrinterBySn******** second Update DB suc printid"};
+    QString reason;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             auto create = orm::DataBaseInfo::prisma()->tbDevice().create(row);
             co_await std::move(create);
             LogUtils::d(QString::fromUtf8(successLines[attempt]) + printerId);
-            co_return true;
+            co_return std::nullopt;
         } catch (const std::exception &e) {
-            LogUtils::d(QString::fromUtf8(failLines[attempt]) + QString::fromUtf8(e.what()) + " printid" + printerId);
+            reason = QString::fromUtf8(e.what());
+            LogUtils::d(QString::fromUtf8(failLines[attempt]) + reason + " printid" + printerId);
         }
     }
-    co_return false;
+    co_return reason;
 }
 
 // The part of one add that runs while the device is open at the service. Closes it on every path.
@@ -126,13 +133,25 @@ QCoro::Task<InfoItemShowModelType> identifyAndStore(bool showModelType, AddPrint
     LogUtils::d("***addPrinterBySn*** Start close printer");
     co_await promise::printerClose(printerId);
 
-    if (alreadyListed(row)) {
+    std::optional<QString> failure;
+    bool present = false;
+    try {
+        present = co_await storedAlready(row);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (present) {
         LogUtils::d("The machine already exists; skip duplicate additions");
     } else {
-        const bool stored = co_await createRow(row, printerId);
-        LogsCode::dataBaseLog(LogsCode::printer, configName);
-        if (!stored)
+        if (!failure)
+            failure = co_await createRow(row, printerId);
+        if (failure) {
+            // Told to the operator, and not recorded as an added printer.
+            const QString display = co_await getDisplaySn(sn);
+            result.messages.append({display, translate("storeWriteFailed", {{"reason", *failure}})});
             co_return result;
+        }
+        LogsCode::dataBaseLog(LogsCode::printer, configName);
     }
     result.sns.append(sn);
     result.snModels.append({sn, configName});

@@ -9,7 +9,10 @@
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
 #include "databases/logs_code.h"
+#include "devices/account/account_check.h"
+#include "devices/account/store_feedback.h"
 #include "devices/add_by_sn/add_printer_by_sn.h"
+#include "devices/add_printer/add_printer_checks.h"
 #include "devices/add_printer/serial_ports.h"
 #include "devices/group/admin_widgets.h"
 #include "devices/model_config/model_choices.h"
@@ -85,14 +88,6 @@ QString jsonText(const Json &object, const char *key)
     if (it->is_number_integer())
         return QString::number(it->get<qint64>());
     return {};
-}
-
-std::optional<QString> optionalJsonText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    return jsonText(object, key);
 }
 
 int replyCode(const Json &reply)
@@ -361,7 +356,7 @@ QString AddPrinter::groupProblem(const QList<orm::TbGroup> &groups) const
     const AddPrinterInfo &info = *_info;
     const auto group = std::find_if(groups.begin(), groups.end(), [&](const orm::TbGroup &g) { return g.id == info.groupId; });
     if (group == groups.end())
-        throw std::runtime_error("AddPrinter: the chosen group " + std::to_string(info.groupId) + " no longer exists");
+        return QStringLiteral("groupNotFound");
     if (group->type != info.interface)
         return QStringLiteral("procedure");
     if (info.interface == orm::connection_kind::ethernet && (!info.ip || !info.port))
@@ -374,11 +369,6 @@ QString AddPrinter::groupProblem(const QList<orm::TbGroup> &groups) const
 
 QCoro::Task<bool> AddPrinter::confirm()
 {
-    const std::optional<orm::User> current = orm::currentUser();
-    if (!current || current->addDelFlag != 1) {
-        ToastService::showToast(translate(QStringLiteral("noPermission")));
-        co_return false;
-    }
     if (_busy) // a second press while the first one runs
         co_return false;
     if (const QString problem = formProblem(); !problem.isEmpty()) {
@@ -387,23 +377,61 @@ QCoro::Task<bool> AddPrinter::confirm()
     }
     _busy = true;
     QPointer<AddPrinter> self(this);
+    // The add-and-delete right as the store holds it now.
+    auto check = account_check::withRight(&account_check::mayAddDevices);
+    const std::optional<orm::User> account = co_await std::move(check);
+    if (!self)
+        co_return false;
+    if (!account) {
+        _busy = false;
+        co_return false;
+    }
     const qint64 kind = _info->interface;
     bool added = false;
+    QString problem;
+    bool groupGone = false;
     try {
+        store_feedback::BusySign busy;
         auto groups = orm::DataBaseInfo::prisma()->tbGroup();
         auto readGroups = groups.findMany();
         const QList<orm::TbGroup> rows = co_await std::move(readGroups);
         if (!self)
             co_return false;
-        if (const QString problem = groupProblem(rows); !problem.isEmpty()) {
-            ToastService::showToast(translate(problem));
-            _busy = false;
-            co_return false;
+        groupGone = std::none_of(rows.begin(), rows.end(), [&](const orm::TbGroup &g) { return g.id == _info->groupId; });
+        if (!groupGone)
+            problem = groupProblem(rows);
+        if (problem.isEmpty() && !groupGone && (kind == orm::connection_kind::com || kind == orm::connection_kind::ethernet)) {
+            // Nothing is sent before the address is known to be one, nor for a device the
+            // group holds already (as the store has it now).
+            if (kind == orm::connection_kind::ethernet)
+                problem = add_printer_checks::addressProblem(_info->ip.value_or(QString()), _info->port.value_or(QString()));
+            if (problem.isEmpty()) {
+                auto lookup = add_printer_checks::storedInGroup(*_info);
+                const bool stored = co_await std::move(lookup);
+                if (stored)
+                    problem = QStringLiteral("deviceExists");
+            }
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        store_feedback::showReadFailure(QStringLiteral("AddPrinter"), e);
         if (self)
             _busy = false;
-        throw; // the group cannot be read or no longer exists: for the error hook
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (groupGone) {
+        // Deleted by another copy while the dialog was open: say so and offer the groups left.
+        ToastService::showToast(translate(QStringLiteral("groupNotFound")));
+        _busy = false;
+        _info->groupId = 0;
+        spawn(loadGroups());
+        co_return false;
+    }
+    if (!problem.isEmpty()) {
+        ToastService::showToast(translate(problem));
+        _busy = false;
+        co_return false;
     }
 
     ToastService::showLoading(translate(QStringLiteral("toastAdding")));
@@ -422,9 +450,7 @@ QCoro::Task<bool> AddPrinter::confirm()
         ToastService::closeLoading();
         if (self)
             _busy = false;
-        if (kind == orm::connection_kind::broadcast)
-            throw; // storing the broadcast devices ended: for the error hook
-        debug_log::debugLog(QStringLiteral("AddPrinter add failed: %1").arg(QString::fromUtf8(e.what())));
+        store_feedback::showWriteFailure(QStringLiteral("AddPrinter add"), e);
         co_return false;
     }
     if (!self)
@@ -583,54 +609,20 @@ QCoro::Task<bool> AddPrinter::addBroadcast()
         ToastService::showToast(translate(QStringLiteral("deviceNotFound")));
         co_return false;
     }
-    const Json entries = *list;
-    const qint64 groupId = _info->groupId;
-    for (const Json &entry : entries) {
-        if (!entry.is_object() || jsonText(entry, "name") != model)
-            continue;
-        const QString name = jsonText(entry, "name");
-        const std::optional<QString> ip = optionalJsonText(entry, "ip");
-        const std::optional<QString> port = optionalJsonText(entry, "port");
-        orm::TbDeviceWhereInput same;
-        same.model = orm::textEquals(name);
-        same.ip = orm::nullableTextEquals(ip.value_or(QString()));
-        same.port = orm::nullableTextEquals(port.value_or(QString()));
-        auto devices = orm::DataBaseInfo::prisma()->tbDevice();
-        auto find = devices.findFirst(same);
-        const std::optional<orm::TbDevice> stored = co_await std::move(find);
-        if (!stored) {
-            orm::TbDeviceCreateInput row;
-            row.groupId = groupId;
-            row.name = name;
-            row.status = 0;
-            row.model = model;
-            row.interface = orm::connection_kind::broadcast;
-            row.sn = optionalJsonText(entry, "sn");
-            row.version = optionalJsonText(entry, "fw");
-            row.ip = ip;
-            row.port = port;
-            auto create = devices.create(row);
-            co_await std::move(create);
-        } else {
-            orm::TbDeviceUpdateInput change;
-            change.groupId = orm::setInt(groupId);
-            change.name = orm::setText(name);
-            change.status = orm::setInt(0);
-            change.model = orm::setText(model);
-            change.interface = orm::setInt(orm::connection_kind::broadcast);
-            if (const auto sn = optionalJsonText(entry, "sn"))
-                change.sn = orm::setText(*sn);
-            if (const auto fw = optionalJsonText(entry, "fw"))
-                change.version = orm::setText(*fw);
-            if (ip)
-                change.ip = orm::setText(*ip);
-            if (port)
-                change.port = orm::setText(*port);
-            const orm::TbDeviceWhereUniqueInput byId{stored->id};
-            auto update = devices.update(change, byId);
-            co_await std::move(update);
-        }
-        LogsCode::dataBaseLog(LogsCode::printer, model);
+    if (model.isEmpty()) {
+        ToastService::showToast(translate(QStringLiteral("deviceNotFound")));
+        co_return false;
+    }
+    auto storing = add_printer_checks::storeBroadcast(*list, model, _info->groupId);
+    const add_printer_checks::BroadcastStored stored = co_await std::move(storing);
+    if (!stored.elsewhere.isEmpty())
+        ToastService::showToast(translate(QStringLiteral("deviceStoredElsewhere"),
+                                          {{QStringLiteral("name"), stored.elsewhere.join(QStringLiteral(", "))}}));
+    if (stored.stored == 0) {
+        // Nothing of that model answered (or only devices of other groups): the dialog stays.
+        if (stored.elsewhere.isEmpty())
+            ToastService::showToast(translate(QStringLiteral("deviceNotFound")));
+        co_return false;
     }
     co_return true;
 }

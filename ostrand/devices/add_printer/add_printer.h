@@ -6,9 +6,12 @@
 // service's network list. The dialog edits the device list's AddPrinterInfo in place; after a
 // successful add it calls onDone with an empty text and closes.
 //
-// Only an account with the add-and-delete right (add_del_flag 1) may add devices. A failure of
-// the print service or the store is written to the debug log, the overlay is closed and the
-// dialog stays open; a device opened for identification is closed again on every path.
+// Only an account with the add-and-delete right (add_del_flag 1, as the store holds it now) may
+// add devices. An Ethernet address is checked before anything is sent, and a serial or Ethernet
+// device the group holds already is not added again (add_printer_checks.h). A failure of the
+// print service or the store is told, the overlay is closed and the dialog stays open; a device
+// opened for identification is closed again on every path. A group another copy deleted is
+// reported and the groups reload.
 #include "devices/add_by_sn/add_printer_info.h"
 #include "orm/records.h"
 #include "ui_kit/input_widget.h"
@@ -76,8 +79,6 @@ public:
     void setPort(const QString &port);
 
     // The "confirm" button: answers whether devices were added (the dialog is then closed).
-    // Raises when the chosen group no longer exists and when storing broadcast devices fails
-    // (the button hands that to the error hook).
     QCoro::Task<bool> confirm();
 
     // What the form shows now (nullptr when hidden).
@@ -105,7 +106,7 @@ private:
     void rebuild();
     // The translation key of the first failing check, empty when they pass.
     QString formProblem() const;
-    QString groupProblem(const QList<orm::TbGroup> &groups) const; // raises for a missing group
+    QString groupProblem(const QList<orm::TbGroup> &groups) const;
     QCoro::Task<bool> addUsb();
     QCoro::Task<bool> addByOpen();
     QCoro::Task<bool> identifyAndStore(QString printerId, std::shared_ptr<bool> closed);

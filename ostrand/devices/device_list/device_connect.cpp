@@ -14,6 +14,7 @@
 #include "devices/device_list/device_list_state.h"
 #include "devices/status/printer_info.h"
 #include "orm/app_prisma_client.h"
+#include "orm/current_user.h"
 #include "orm/inputs.h"
 
 #include <QDateTime>
@@ -53,7 +54,9 @@ QCoro::Task<void> storeConnectTime(qint64 deviceId, QString version)
         LogUtils::d("***openAsyncTask*** Update DB leave try time :" + QString::number(left));
         try {
             orm::TbDeviceUpdateInput update;
-            update.version = orm::setText(version);
+            // A read that gave nothing leaves the stored version as it was.
+            if (!version.isEmpty())
+                update.version = orm::setText(version);
             update.updateTime = orm::setInt(QDateTime::currentSecsSinceEpoch());
             auto write = orm::DataBaseInfo::prisma()->tbDevice().update(update, orm::TbDeviceWhereUniqueInput{deviceId});
             co_await std::move(write);
@@ -87,6 +90,18 @@ QCoro::Task<void> openAsyncTask(ItemPtr row)
             const QStringList noUpdate = getDirByProvider::readSnListFromFile();
             if (noUpdate.contains(sn))
                 dialogTextList.append({name, translate("noFirmwareUpdate")});
+        }
+        // A device another copy of the program deleted is not opened: said so, and the list
+        // reloads when the connect ends.
+        orm::TbDeviceWhereInput byId;
+        byId.id = orm::intEquals(deviceId);
+        auto lookup = orm::DataBaseInfo::prisma()->tbDevice().findFirst(byId);
+        const std::optional<orm::TbDevice> stored = co_await std::move(lookup);
+        if (!stored) {
+            LogUtils::d("***openAsyncTask*** the device " + QString::number(deviceId) + " no longer exists");
+            dialogTextList.append({name, translate("deviceDeleted")});
+            HttpApi::pendingPrinterIdMap.remove(deviceId);
+            co_return;
         }
         co_await ensureService();
 
@@ -168,12 +183,8 @@ QCoro::Task<QString> readPrinterStatus(QString printerId)
     std::optional<QString> decoded;
     if (reply && replyCode(*reply) == 0) {
         ToastService::closeLoading();
-        try {
-            decoded = printer_info::firstStatus(printer_info::decodeStatusReply(jsonText(*reply, "data")));
-        } catch (const printer_info::StatusDecodeError &e) {
-            // Status bytes that cannot be read count as a failed read; the device stays connected.
-            LogUtils::d("***readPrinterStatus*** " + QString::fromUtf8(e.what()));
-        }
+        // Status bytes that cannot be decoded show "unknown" (logged); the device stays connected.
+        decoded = printer_info::firstStatus(printer_info::statusTextOf(jsonText(*reply, "data")));
     }
     if (!decoded) {
         ToastService::closeLoading();
@@ -209,8 +220,13 @@ QCoro::Task<void> closeAsyncTask(ItemPtr row)
 
 QCoro::Task<qint64> getFirstUsbGroupId()
 {
+    // Among the logged-in account's own groups only: it cannot add to a group it does not see.
+    const std::optional<orm::User> account = orm::currentUser();
+    if (!account)
+        co_return -1;
     orm::TbGroupWhereInput where;
     where.type = orm::intEquals(orm::connection_kind::usb);
+    where.id = orm::intIn(account->groupIdList());
     orm::TbGroupOrderByWithRelationInput byId;
     byId.id = orm::SortOrder::asc;
     auto find = orm::DataBaseInfo::prisma()->tbGroup().findFirst(where, {byId});

@@ -28,8 +28,8 @@ QCoro::Task<QString> readPrinterStatus(QString printerId);
 // HttpApi::printerIdMap (an error of the whole close action).
 QCoro::Task<void> closeAsyncTask(ItemPtr row);
 
-// The id of the tb_group row of type 0 with the smallest id; -1 when there is none. Raises
-// orm::StoreError.
+// The id of the tb_group row of type 0 with the smallest id among the logged-in account's own
+// groups; -1 when there is none (or nobody is logged in). Raises orm::StoreError.
 QCoro::Task<qint64> getFirstUsbGroupId();
 
 // The ids of the USB rows of group G whose sn is among the SNs of M and whose model matches

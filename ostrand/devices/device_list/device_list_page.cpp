@@ -9,6 +9,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "devices/device_list/device_connect.h"
 #include "devices/device_list/device_list_state.h"
 #include "devices/device_list/device_table.h"
@@ -458,6 +459,14 @@ void DeviceList::oneKeyAddPrinter()
 QCoro::Task<void> DeviceList::runOneKey()
 {
     QPointer<DeviceList> self(this);
+    // The one-click connect creates printers: it needs the add right, as the store holds it now.
+    auto check = account_check::withRight(&account_check::mayAddDevices);
+    const std::optional<orm::User> account = co_await std::move(check);
+    if (!account) {
+        if (self)
+            ++_finishedActions;
+        co_return;
+    }
     try {
         ToastService::showLoading(translate("toastAdding"));
         const qint64 groupId = co_await getFirstUsbGroupId();

@@ -4,7 +4,9 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "devices/group/group_item.h"
+#include "orm/current_user.h"
 #include "orm/app_prisma_client.h"
 #include "ui_kit/widget_dialog.h"
 
@@ -33,23 +35,28 @@ void GroupAbleDataTable::setGroups(const QList<orm::TbGroup> &groups, const QLis
 
 } // namespace add_group
 
-AddGroup::AddGroup(OnDone onDone, QWidget *parent) : QWidget(parent), _onDone(std::move(onDone))
+AddGroup::AddGroup(OnDone onDone, QWidget *parent)
+    : QWidget(parent), _onDone(std::move(onDone)), _bloc(new GroupAdminBloc(this))
 {
-    _state.toolbar = {
-        IconText{{}, {}, QStringLiteral("addGroup"), addKind, true},
-        IconText{{}, {}, QStringLiteral("editGroup"), editKind, true},
-        IconText{{}, {}, QStringLiteral("delGroup"), deleteKind, true},
+    // Only an administering account is offered the changes (the actions check again).
+    const bool administer = account_check::mayAdminister(orm::currentUser());
+    _entries = {
+        IconText{{}, {}, QStringLiteral("addGroup"), addKind, administer},
+        IconText{{}, {}, QStringLiteral("editGroup"), editKind, administer},
+        IconText{{}, {}, QStringLiteral("delGroup"), deleteKind, administer},
     };
     auto *layout = new QVBoxLayout(this);
-    _toolbar = new IconModel([this](int kind) { onToolbarTap(kind); }, _state.toolbar, true, this);
+    _toolbar = new IconModel([this](int kind) { onToolbarTap(kind); }, _entries, true, this);
     layout->addWidget(_toolbar);
     _table = new add_group::GroupAbleDataTable(
         [this](int row, bool ticked) {
-            if (row >= 0 && row < _state.groups.size())
-                setTicked(_state.groups[row], ticked);
+            const auto &groups = _bloc->state().groups;
+            if (row >= 0 && row < groups.size())
+                setTicked(groups[row], ticked);
         },
         this);
     layout->addWidget(_table, 1);
+    connect(_bloc, &GroupAdminBloc::stateChanged, this, [this] { redraw(); });
     redraw();
     spawn(loadGroups());
 }
@@ -73,34 +80,19 @@ WidgetDialog *AddGroup::show(QWidget *context, OnDone onDone)
     return dialog;
 }
 
-QCoro::Task<void> AddGroup::loadGroups()
-{
-    return admin_widgets::loadGroups(this, [this](QList<orm::TbGroup> rows) {
-        _state.groups = std::move(rows);
-        redraw();
-    });
-}
+QCoro::Task<void> AddGroup::loadGroups() { return _bloc->load(); }
 
-void AddGroup::setTicked(const orm::TbGroup &group, bool ticked)
-{
-    auto &selection = _state.selection;
-    const auto it = std::find_if(selection.begin(), selection.end(), [&](const orm::TbGroup &s) { return s.id == group.id; });
-    if (ticked && it == selection.end())
-        selection.append(group);
-    else if (!ticked && it != selection.end())
-        selection.erase(it);
-    redraw();
-}
+void AddGroup::setTicked(const orm::TbGroup &group, bool ticked) { _bloc->setTicked(group, ticked); }
 
 void AddGroup::onToolbarTap(int kind)
 {
     switch (kind) {
     case addKind:
-        openItem(std::nullopt);
+        spawn(openItem(std::nullopt));
         break;
     case editKind:
-        if (_state.selection.size() == 1)
-            openItem(_state.selection.first());
+        if (_bloc->state().selection.size() == 1)
+            spawn(openItem(_bloc->state().selection.first()));
         break;
     case deleteKind:
         spawn(deleteSelected());
@@ -110,54 +102,30 @@ void AddGroup::onToolbarTap(int kind)
     }
 }
 
-void AddGroup::openItem(std::optional<orm::TbGroup> group)
+QCoro::Task<void> AddGroup::openItem(std::optional<orm::TbGroup> group)
 {
     QPointer<AddGroup> self(this);
+    auto check = _bloc->mayChange();
+    const bool allowed = co_await std::move(check);
+    if (!self || !allowed)
+        co_return;
     _itemDialog = GroupItem::show(this, std::move(group), [self](const QString &) {
         if (!self)
             return;
-        self->_state.selection.clear();
-        self->redraw();
+        self->_bloc->clearSelection();
         spawn(self->loadGroups());
     });
 }
 
 QCoro::Task<void> AddGroup::deleteSelected()
 {
-    const QList<orm::TbGroup> selection = _state.selection;
-    const bool holdsDefault = std::any_of(selection.begin(), selection.end(), [](const orm::TbGroup &g) {
-        return g.id == 1 && g.type == orm::connection_kind::usb;
-    });
-    if (holdsDefault) {
-        ToastService::showToast(translate(QStringLiteral("cannotDeleteDefaultUsbGroup")));
-        co_return;
-    }
-    QPointer<AddGroup> self(this);
-    try {
-        if (!selection.isEmpty()) {
-            QList<qint64> ids;
-            for (const orm::TbGroup &g : selection)
-                ids.append(g.id);
-            orm::TbGroupWhereInput where;
-            where.id = orm::intIn(ids);
-            auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-            auto task = groups.deleteMany(where);
-            co_await std::move(task);
-        }
-        if (!self)
-            co_return;
-        _state.selection.clear();
-        redraw();
-        auto reload = loadGroups();
-        co_await std::move(reload);
-    } catch (const std::exception &e) {
-        debug_log::debugLog(QStringLiteral("AddGroup delete failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    auto task = _bloc->deleteSelected();
+    co_await std::move(task);
 }
 
 void AddGroup::redraw()
 {
-    _toolbar->setSelectionEmpty(_state.selection.isEmpty());
-    _table->setGroups(_state.groups, _state.selection);
+    _toolbar->setSelectionEmpty(_bloc->state().selection.isEmpty());
+    _table->setGroups(_bloc->state().groups, _bloc->state().selection);
     emit redrawn();
 }

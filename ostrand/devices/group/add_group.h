@@ -3,10 +3,11 @@
 // (whatever the logged-in account's own groups) with a tick box per row and offers, through
 // its toolbar, "addGroup" (kind 1), "editGroup" (kind 3, exactly one group ticked) and
 // "delGroup" (kind 4; refused while the default USB group, id 1 and type 0, is ticked). The
-// close icon calls onDone with an empty text and closes the dialog.
-//
-// Store failures are written to the debug log; the dialog stays open.
+// close icon calls onDone with an empty text and closes the dialog. The workflow (rights,
+// checks, store) lives in GroupAdminBloc; the toolbar's entries are shown only to an account
+// that may administer groups.
 #include "devices/group/admin_widgets.h"
+#include "devices/group/group_admin_bloc.h"
 #include "orm/records.h"
 #include "ui_kit/menu_list.h"
 
@@ -31,12 +32,6 @@ public:
 };
 } // namespace add_group
 
-struct AddGroupState {
-    QList<orm::TbGroup> groups;    // all rows, in the database's order
-    QList<orm::TbGroup> selection; // the ticked rows
-    QList<IconText> toolbar;
-};
-
 class AddGroup : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +42,9 @@ public:
     // Shows the dialog (half the window wide, close icon, no buttons) over context.
     static WidgetDialog *show(QWidget *context, OnDone onDone);
 
-    const AddGroupState &state() const { return _state; }
+    const GroupAdminState &state() const { return _bloc->state(); }
+    GroupAdminBloc *bloc() const { return _bloc; }
+    const QList<IconText> &toolbarEntries() const { return _entries; }
 
     // Reads every group again and redraws.
     QCoro::Task<void> loadGroups();
@@ -67,11 +64,12 @@ signals:
     void redrawn();
 
 private:
-    void openItem(std::optional<orm::TbGroup> group);
+    QCoro::Task<void> openItem(std::optional<orm::TbGroup> group);
     void redraw();
 
     OnDone _onDone;
-    AddGroupState _state;
+    GroupAdminBloc *_bloc;
+    QList<IconText> _entries;
     IconModel *_toolbar = nullptr;
     add_group::GroupAbleDataTable *_table = nullptr;
     QPointer<WidgetDialog> _itemDialog;

@@ -153,31 +153,17 @@ QCoro::Task<void> loadGroups(QPointer<QWidget> content, std::function<void(QList
 
 void spawnConfirm(QCoro::Task<bool> task) { spawn(discard(std::move(task))); }
 
-QCoro::Task<bool> confirmOnce(QWidget *content, bool &busy, std::function<QCoro::Task<bool>()> save, QString who,
-                              std::function<void()> onSaved)
+QCoro::Task<bool> finishDialog(QWidget *content, QCoro::Task<DialogOutcome> save, std::function<void()> onDone)
 {
-    if (busy) // a second press while the first one is still storing
-        co_return false;
-    busy = true;
     QPointer<QWidget> self(content);
-    bool saved = false;
-    try {
-        auto task = save();
-        saved = co_await std::move(task);
-    } catch (const std::exception &e) {
-        // The store's message names the failed statement, never the values it carried.
-        debug_log::debugLog(QStringLiteral("%1 confirm failed: %2").arg(who, QString::fromUtf8(e.what())));
-    }
-    if (!self)
-        co_return saved;
-    busy = false;
-    if (saved) {
-        if (onSaved)
-            onSaved();
-        if (self)
-            closeDialogOf(self);
-    }
-    co_return saved;
+    const DialogOutcome outcome = co_await std::move(save);
+    if (outcome != DialogOutcome::done || !self)
+        co_return false;
+    if (onDone)
+        onDone();
+    if (self)
+        closeDialogOf(self);
+    co_return true;
 }
 
 } // namespace admin_widgets

@@ -2,7 +2,8 @@
 // Small pieces shared by the administration dialogs and the users page: the ticked-rows table
 // (GroupAbleDataTable of the group dialog and of the users page), closing the dialog that holds
 // a content widget, the "confirm" / "cancel" buttons of a form dialog, the form dialog itself and
-// the once-at-a-time "confirm" of a dialog that stores what it shows.
+// the end of a "confirm" whose state holder stored what the dialog shows.
+#include "devices/account/dialog_outcome.h"
 #include "orm/records.h"
 
 #include <QCoro/QCoroTask>
@@ -85,13 +86,9 @@ std::function<void()> spawnConfirmOf(Content *content)
 // then. A store failure raises out of the task.
 QCoro::Task<void> loadGroups(QPointer<QWidget> content, std::function<void(QList<orm::TbGroup>)> apply);
 
-// The "confirm" of a dialog that stores its content: one save at a time (a second press while
-// one is storing answers false at once). A save that raises is written to the debug log as
-// "<who> confirm failed: <message>" and answers false; the dialog stays open. After a save that
-// answers true, onSaved runs (the owner's callbacks) and the dialog of content is closed, unless
-// onSaved removed the content. `busy` is the content's own flag; it is not touched once the
-// content is gone.
-QCoro::Task<bool> confirmOnce(QWidget *content, bool &busy, std::function<QCoro::Task<bool>()> save, QString who,
-                              std::function<void()> onSaved);
+// The end of a dialog's "confirm": awaits the state holder's save; when it answers done, runs
+// onDone (the owner's callback, which reloads its lists) and closes the dialog of content,
+// unless content is gone by then. Answers whether the dialog was closed.
+QCoro::Task<bool> finishDialog(QWidget *content, QCoro::Task<DialogOutcome> save, std::function<void()> onDone);
 
 } // namespace admin_widgets

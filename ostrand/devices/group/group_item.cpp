@@ -32,24 +32,18 @@ QString label(qint64 type)
 } // namespace group_types
 
 GroupItem::GroupItem(std::optional<orm::TbGroup> group, OnDone onDone, QWidget *parent)
-    : QWidget(parent), _group(std::move(group)), _onDone(std::move(onDone))
+    : QWidget(parent), _bloc(new GroupItemBloc(std::move(group), this)), _onDone(std::move(onDone))
 {
-    if (_group) {
-        _state.name = _group->name;
-        _state.type = _group->type;
-        _state.ipStart = _group->ipStart.value_or(QString());
-        _state.ipEnd = _group->ipEnd.value_or(QString());
-    }
     auto *layout = new QVBoxLayout(this);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel(translate(QStringLiteral("groupName")), this));
     InputWidgetParams name;
-    name.value = _state.name;
+    name.value = _bloc->state().name;
     name.hintText = translate(QStringLiteral("groupHintText"));
     name.hintColor = QColor::fromRgba(0xFF9E9E9E);
     name.hintSize = 14;
     name.inputFormatters = {input_formatters::maxLength(maxNameLength)};
-    name.onChanged = [this](const QString &text) { _state.name = text; };
+    name.onChanged = [this](const QString &text) { _bloc->setName(text); };
     _nameInput = new InputWidget(name, this);
     nameRow->addWidget(_nameInput, 1);
     layout->addLayout(nameRow);
@@ -78,85 +72,30 @@ WidgetDialog *GroupItem::show(QWidget *context, std::optional<orm::TbGroup> grou
 
 void GroupItem::setName(const QString &name)
 {
-    _state.name = name.left(maxNameLength);
+    _bloc->setName(name);
     redraw();
 }
 
 void GroupItem::setType(qint64 type)
 {
-    _state.type = type;
+    _bloc->setType(type);
     redraw();
 }
 
 void GroupItem::redraw()
 {
+    const GroupItemState &state = _bloc->state();
     if (_nameInput)
-        _nameInput->setValue(_state.name);
+        _nameInput->setValue(state.name);
     for (int i = 0; i < _typeBoxes.size(); ++i)
-        _typeBoxes[i]->setChecked(_state.type == i);
+        _typeBoxes[i]->setChecked(state.type == i);
 }
 
 QCoro::Task<bool> GroupItem::confirm()
 {
-    return admin_widgets::confirmOnce(
-        this, _busy, [this] { return save(); }, QStringLiteral("GroupItem"), [this] {
-            const auto onDone = _onDone;
-            if (onDone)
-                guarded([&] { onDone(QString()); });
-        });
-}
-
-QCoro::Task<bool> GroupItem::save()
-{
-    const GroupItemState state = _state;
-    const std::optional<orm::TbGroup> edited = _group;
-    if (state.name.isEmpty()) {
-        ToastService::showToast(translate(QStringLiteral("errorGroupName")));
-        co_return false;
-    }
-    const auto prisma = orm::DataBaseInfo::prisma();
-    auto groups = prisma->tbGroup();
-    orm::TbGroupWhereInput byName;
-    byName.name = orm::textEquals(state.name);
-    auto findTask = groups.findFirst(byName);
-    const std::optional<orm::TbGroup> same = co_await std::move(findTask);
-    if (same && (!edited || same->id != edited->id)) {
-        ToastService::showToast(translate(QStringLiteral("repeatGroup")));
-        co_return false;
-    }
-    if (!edited) {
-        orm::TbGroupCreateInput row;
-        row.name = state.name;
-        row.type = state.type;
-        row.ipStart = state.ipStart;
-        row.ipEnd = state.ipEnd;
-        auto createTask = groups.create(row);
-        const orm::TbGroup created = co_await std::move(createTask);
-        // The new group is at once among the groups of the logged-in account.
-        const std::optional<orm::User> current = orm::currentUser();
-        if (current) {
-            QList<qint64> ids = current->groupIdList();
-            ids.append(created.id);
-            orm::UserUpdateInput grant;
-            grant.groupIds = orm::setText(orm::joinGroupIds(ids));
-            const orm::UserWhereUniqueInput account{current->id};
-            auto users = prisma->user();
-            auto grantTask = users.update(grant, account);
-            orm::User updated = co_await std::move(grantTask);
-            orm::setCurrentUser(std::move(updated));
-        } else {
-            LogUtils::d(QStringLiteral("GroupItem: nobody is logged in, the new group is granted to no account"));
-        }
-    } else {
-        orm::TbGroupUpdateInput change;
-        change.name = orm::setText(state.name);
-        change.type = orm::setInt(state.type);
-        change.ipStart = orm::setText(state.ipStart);
-        change.ipEnd = orm::setText(state.ipEnd);
-        const orm::TbGroupWhereUniqueInput row{edited->id};
-        auto updateTask = groups.update(change, row);
-        co_await std::move(updateTask);
-    }
-    LogsCode::dataBaseLog(LogsCode::group, state.name);
-    co_return true;
+    return admin_widgets::finishDialog(this, _bloc->save(), [this] {
+        const auto onDone = _onDone;
+        if (onDone)
+            guarded([&] { onDone(QString()); });
+    });
 }

@@ -2,7 +2,9 @@
 // GroupItem: the dialog that adds one device group or edits one. "confirm" checks the name
 // (not empty, not the name of another group), stores the group, grants a new group to the
 // logged-in account, writes the operation-log line and calls onDone with an empty text before
-// the dialog closes. A store failure is written to the debug log and the dialog stays open.
+// the dialog closes. The workflow lives in GroupItemBloc; a refusal or a store failure is told
+// and the dialog stays open.
+#include "devices/group/group_admin_bloc.h"
 #include "orm/records.h"
 
 #include <QCoro/QCoroTask>
@@ -23,26 +25,20 @@ QString label(qint64 type);
 inline constexpr qint64 count = 4;
 } // namespace group_types
 
-struct GroupItemState {
-    QString name;
-    qint64 type = 0;
-    QString ipStart;
-    QString ipEnd;
-};
-
 class GroupItem : public QWidget {
     Q_OBJECT
 public:
     using OnDone = std::function<void(const QString &)>;
-    inline static constexpr int maxNameLength = 16;
+    inline static constexpr int maxNameLength = GroupItemBloc::maxNameLength;
 
     // group: the row to edit; none adds a new group.
     GroupItem(std::optional<orm::TbGroup> group, OnDone onDone, QWidget *parent = nullptr);
     // Shows the dialog (half the window wide, close icon, "confirm" and "cancel") over context.
     static WidgetDialog *show(QWidget *context, std::optional<orm::TbGroup> group, OnDone onDone);
 
-    const GroupItemState &state() const { return _state; }
-    const std::optional<orm::TbGroup> &group() const { return _group; }
+    const GroupItemState &state() const { return _bloc->state(); }
+    const std::optional<orm::TbGroup> &group() const { return _bloc->group(); }
+    GroupItemBloc *bloc() const { return _bloc; }
     void setName(const QString &name);
     void setType(qint64 type);
 
@@ -54,12 +50,9 @@ public:
 
 private:
     void redraw();
-    QCoro::Task<bool> save();
 
-    std::optional<orm::TbGroup> _group;
+    GroupItemBloc *_bloc;
     OnDone _onDone;
-    GroupItemState _state;
-    bool _busy = false;
     InputWidget *_nameInput = nullptr;
     QList<QCheckBox *> _typeBoxes;
 };

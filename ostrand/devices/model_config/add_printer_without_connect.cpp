@@ -24,8 +24,19 @@ AddPrinterWithoutConnect::AddPrinterWithoutConnect(QWidget *parent) : QWidget(pa
     _picker->setItems(_state.models);
 }
 
+bool AddPrinterWithoutConnect::batchEmpty()
+{
+    if (HttpApi::batchIdsList.isEmpty())
+        return true;
+    // A model's configuration would replace the configuration of the connected printers.
+    ToastService::showToast(translate(QStringLiteral("modelConfigNeedsNoPrinter")));
+    return false;
+}
+
 WidgetDialog *AddPrinterWithoutConnect::show(QWidget *context, OnClosed onClosed)
 {
+    if (!batchEmpty())
+        return nullptr;
     auto *content = new AddPrinterWithoutConnect;
     QPointer<AddPrinterWithoutConnect> page(content);
     auto *dialog = admin_widgets::formDialog(context, content, 0.45, [page] {
@@ -45,7 +56,7 @@ void AddPrinterWithoutConnect::setModel(const QString &model) { _info.model = mo
 
 void AddPrinterWithoutConnect::confirm()
 {
-    if (!_info.model.isEmpty()) {
+    if (!_info.model.isEmpty() && batchEmpty()) {
         const auto &current = orm::currentUser();
         if (current && current->type == orm::user_type::testAdmin) {
             HttpApi::readPrinterConfigCount.add(_info.model);

@@ -265,16 +265,9 @@ QCoro::Task<void> PrinterInfo::runStatusRead(QPointer<PrinterInfo> self)
     }
     const Json &data = (*reply)["data"];
     const QString hex = data.is_string() ? QString::fromStdString(data.get<std::string>()) : QString();
-    QString decoded;
-    try {
-        decoded = printer_info::decodeStatusReply(hex);
-    } catch (const std::exception &e) {
-        // A reply that is not hexadecimal text leaves the status as it was.
-        LogUtils::d(QStringLiteral("读取状态 decode failed: ") + QString::fromUtf8(e.what()));
-    }
-    if (!decoded.isEmpty()) {
-        self->_statusText = decoded;
-        HttpApi::printerIdStatusMap.insert(deviceId, printer_info::firstStatus(decoded));
-    }
+    // A reply that cannot be decoded shows "unknown" (logged), never the previous status.
+    const QString decoded = printer_info::statusTextOf(hex);
+    self->_statusText = decoded;
+    HttpApi::printerIdStatusMap.insert(deviceId, printer_info::firstStatus(decoded));
     self->endStatusRead();
 }

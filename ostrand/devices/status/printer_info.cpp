@@ -52,6 +52,19 @@ QString firstApplying(int value, const BitRows &rows, bool activeHigh)
     return {};
 }
 
+// The applying texts joined by ", ": each without the separator its translation ends with.
+QString joined(std::initializer_list<QString> texts)
+{
+    QStringList parts;
+    for (QString text : texts) {
+        while (!text.isEmpty() && (text.endsWith(u',') || text.endsWith(u'，') || text.endsWith(u' ')))
+            text.chop(1);
+        if (!text.isEmpty())
+            parts.append(text);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 QString finish(const QString &text)
 {
     LogUtils::d(QStringLiteral("printerStatus:") + text);
@@ -65,15 +78,15 @@ QString setPrinterErrorStatus5(const QStringList &parts)
     const int b0 = hexByte(parts, 0);
     const int b1 = hexByte(parts, 1);
     const int b2 = hexByte(parts, 2);
-    return finish(firstApplying(b0, status5Byte0, false) + firstApplying(b1, status5Byte1, false)
-                  + firstApplying(b2, status5Byte2, false));
+    return finish(joined({firstApplying(b0, status5Byte0, false), firstApplying(b1, status5Byte1, false),
+                          firstApplying(b2, status5Byte2, false)}));
 }
 
 QString setPrinterErrorStatus20(const QStringList &parts)
 {
     const int b17 = hexByte(parts, 17);
     const int b18 = hexByte(parts, 18);
-    return finish(firstApplying(b17, status20Byte17, true) + firstApplying(b18, status20Byte18, true));
+    return finish(joined({firstApplying(b17, status20Byte17, true), firstApplying(b18, status20Byte18, true)}));
 }
 
 QString decodeStatusReply(const QString &data)
@@ -102,6 +115,23 @@ QString analysisPrinterStatusValue(const QString &data)
     if (result == translate(QStringLiteral("normal")))
         result = translate(QStringLiteral("connected"));
     return result;
+}
+
+QString statusTextOf(const QString &data)
+{
+    QString decoded;
+    QString why;
+    try {
+        decoded = decodeStatusReply(data);
+        if (decoded.isEmpty())
+            why = QStringLiteral("%1 parts fit no status form").arg(data.split(u' ').size());
+    } catch (const StatusDecodeError &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    if (!decoded.isEmpty())
+        return decoded;
+    LogUtils::d(QStringLiteral("status reply cannot be decoded (") + why + QStringLiteral("): ") + data.left(120));
+    return translate(QStringLiteral("unknownStatus"));
 }
 
 QString firstStatus(const QString &decoded)

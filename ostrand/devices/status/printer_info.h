@@ -1,8 +1,8 @@
 #pragma once
 // Status texts of a printer's answer to the value read of "printer_status": the reply's data
 // (blank-separated hexadecimal bytes) is decoded into the translated texts of the conditions
-// that apply, concatenated without a separator of their own (every status text ends with its
-// own ","; callers that want the first condition take the part before the first ",").
+// that apply, joined by ", " (a translation's own trailing "," is dropped, so the text ends
+// with no separator; callers that want the first condition take the part before the first ",").
 //
 // Forms by the number of parts: 20 (bytes 17 and 18, active high), 5 (bytes 0 to 2, active
 // low), 10 (the 5-byte form of its first five bytes); any other count decodes to "".
@@ -35,6 +35,11 @@ QString decodeStatusReply(const QString &data);
 // by the translation of "connected". Prints "analysisStatusResult 20:->" or
 // "analysisStatusResult 5:->" with the result.
 QString analysisPrinterStatusValue(const QString &data);
+
+// What a status box shows for a status reply: the decoded text, or the translation of
+// "unknownStatus" when the reply cannot be decoded (a part that is not hexadecimal, a part
+// count of no form), which is then logged with the reason.
+QString statusTextOf(const QString &data);
 
 // The part of a decoded text before its first "," (the whole text when it has none).
 QString firstStatus(const QString &decoded);

@@ -25,16 +25,9 @@
 namespace user {
 
 AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *parent)
-    : QWidget(parent), _account(std::move(account)), _onDone(std::move(onDone))
+    : QWidget(parent), _bloc(new AddUserBloc(std::move(account), this)), _onDone(std::move(onDone))
 {
-    if (_account) {
-        // The password input of an edit starts empty: a stored password is never shown.
-        _state.userName = _account->userName;
-        _state.type = _account->type;
-        _state.addDel = _account->addDelFlag != 0;
-        _state.edit = _account->editFlag != 0;
-        _state.groupIds = _account->groupIdList();
-    }
+    const bool editsSuperAdmin = _bloc->editsSuperAdmin();
     auto *layout = new QVBoxLayout(this);
 
     auto *info = new QWidget;
@@ -42,9 +35,9 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     InputWidgetParams name;
     name.label = translate(QStringLiteral("user"));
     name.labelWidth = Dim::w(200);
-    name.value = _state.userName;
-    name.enabled = !editsSuperAdmin();
-    name.onChanged = [this](const QString &text) { _state.userName = text; };
+    name.value = _bloc->state().userName;
+    name.enabled = !editsSuperAdmin;
+    name.onChanged = [this](const QString &text) { _bloc->setUserName(text); };
     _nameInput = new InputWidget(name, info);
     infoLayout->addWidget(_nameInput);
     InputWidgetParams pwd;
@@ -57,7 +50,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     _pwdMessage = new QLabel(info);
     _pwdMessage->setStyleSheet(QStringLiteral("color: red;"));
     infoLayout->addWidget(_pwdMessage);
-    if (!editsSuperAdmin()) {
+    if (!editsSuperAdmin) {
         auto *roles = new QHBoxLayout;
         _admin = new QRadioButton(translate(QStringLiteral("admin")), info);
         _user = new QRadioButton(translate(QStringLiteral("user")), info);
@@ -93,6 +86,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     scroll->setWidget(_groupList);
     layout->addWidget(new Panel(translate(QStringLiteral("grouping")), scroll));
 
+    connect(_bloc, &AddUserBloc::stateChanged, this, [this] { redraw(); });
     redraw();
     spawn(loadGroups());
 }
@@ -105,173 +99,56 @@ WidgetDialog *AddUser::show(QWidget *context, std::optional<orm::User> account, 
     return dialog;
 }
 
-QCoro::Task<void> AddUser::loadGroups()
-{
-    return admin_widgets::loadGroups(this, [this](QList<orm::TbGroup> rows) {
-        _state.groups = std::move(rows);
-        rebuildGroups();
-        redraw();
-    });
-}
+QCoro::Task<void> AddUser::loadGroups() { return _bloc->loadGroups(); }
 
-void AddUser::setUserName(const QString &name)
-{
-    _state.userName = name;
-    redraw();
-}
-
-void AddUser::setPassword(const QString &password)
-{
-    _state.password = password;
-    _state.pwdMessage = password.size() >= minPasswordLength ? QString() : translate(QStringLiteral("errorPwdText"));
-    redraw();
-}
-
-void AddUser::setType(qint64 type)
-{
-    _state.type = type;
-    redraw();
-}
-
-void AddUser::setAddDel(bool on)
-{
-    _state.addDel = on;
-    redraw();
-}
-
-void AddUser::setEdit(bool on)
-{
-    _state.edit = on;
-    redraw();
-}
-
-void AddUser::setGroupTicked(qint64 groupId, bool ticked)
-{
-    const bool has = _state.groupIds.contains(groupId);
-    if (ticked && !has)
-        _state.groupIds.append(groupId);
-    else if (!ticked)
-        _state.groupIds.removeAll(groupId);
-    redraw();
-}
+void AddUser::setUserName(const QString &name) { _bloc->setUserName(name); }
+void AddUser::setPassword(const QString &password) { _bloc->setPassword(password); }
+void AddUser::setType(qint64 type) { _bloc->setType(type); }
+void AddUser::setAddDel(bool on) { _bloc->setAddDel(on); }
+void AddUser::setEdit(bool on) { _bloc->setEdit(on); }
+void AddUser::setGroupTicked(qint64 groupId, bool ticked) { _bloc->setGroupTicked(groupId, ticked); }
 
 void AddUser::rebuildGroups()
 {
     for (QCheckBox *box : std::as_const(_groupBoxes))
         delete box;
     _groupBoxes.clear();
-    for (const orm::TbGroup &group : std::as_const(_state.groups)) {
+    for (const orm::TbGroup &group : _bloc->state().groups) {
         auto *box = new QCheckBox(group.name, _groupList); // the name as stored
         const qint64 id = group.id;
         connect(box, &QCheckBox::clicked, this, [this, id](bool on) { setGroupTicked(id, on); });
         _groupLayout->addWidget(box);
         _groupBoxes.append(box);
     }
+    _shownGroups = int(_bloc->state().groups.size());
 }
 
 void AddUser::redraw()
 {
-    _nameInput->setValue(_state.userName);
-    _pwdMessage->setText(_state.pwdMessage);
-    _pwdMessage->setVisible(!_state.pwdMessage.isEmpty());
+    const AddUserState &state = _bloc->state();
+    if (_shownGroups != state.groups.size())
+        rebuildGroups();
+    _nameInput->setValue(state.userName);
+    _pwdMessage->setText(state.pwdMessage);
+    _pwdMessage->setVisible(!state.pwdMessage.isEmpty());
     if (_admin)
-        _admin->setChecked(_state.type == orm::user_type::admin);
+        _admin->setChecked(state.type == orm::user_type::admin);
     if (_user)
-        _user->setChecked(_state.type == orm::user_type::user);
-    _addDelBox->setChecked(_state.addDel);
-    _editBox->setChecked(_state.edit);
-    for (int i = 0; i < _groupBoxes.size() && i < _state.groups.size(); ++i)
-        _groupBoxes[i]->setChecked(_state.groupIds.contains(_state.groups[i].id));
+        _user->setChecked(state.type == orm::user_type::user);
+    _addDelBox->setChecked(state.addDel);
+    _editBox->setChecked(state.edit);
+    for (int i = 0; i < _groupBoxes.size() && i < state.groups.size(); ++i)
+        _groupBoxes[i]->setChecked(state.groupIds.contains(state.groups[i].id));
     emit redrawn();
 }
 
 QCoro::Task<bool> AddUser::confirm()
 {
-    return admin_widgets::confirmOnce(
-        this, _busy, [this] { return save(); }, QStringLiteral("AddUser"), [this] {
-            _state.password.clear();
-            const auto onDone = _onDone;
-            if (onDone)
-                guarded([&] { onDone(QString()); });
-        });
-}
-
-QCoro::Task<bool> AddUser::save()
-{
-    const std::optional<orm::User> current = orm::currentUser();
-    if (!mayManageAccounts(current)) {
-        ToastService::showToast(translate(QStringLiteral("noPermission")));
-        co_return false;
-    }
-    if (editsSuperAdmin() && current->type != orm::user_type::superAdmin) {
-        ToastService::showToast(translate(QStringLiteral("toastErrorEditAdmin")));
-        co_return false;
-    }
-    const AddUserState state = _state;
-    const std::optional<orm::User> edited = _account;
-    if (state.userName.isEmpty()) {
-        ToastService::showToast(translate(QStringLiteral("errorUserText")));
-        co_return false;
-    }
-    if (!edited && state.password.isEmpty()) {
-        ToastService::showToast(translate(QStringLiteral("errorPwd")));
-        co_return false;
-    }
-    if (!state.password.isEmpty() && state.password.size() < minPasswordLength) {
-        ToastService::showToast(translate(QStringLiteral("errorPwdText")));
-        co_return false;
-    }
-    const auto prisma = orm::DataBaseInfo::prisma();
-    auto users = prisma->user();
-    if (!edited) {
-        orm::UserWhereInput byName;
-        byName.userName = orm::textEquals(state.userName);
-        auto findTask = users.findFirst(byName);
-        const std::optional<orm::User> same = co_await std::move(findTask);
-        if (same) {
-            ToastService::showToast(translate(QStringLiteral("repeatUser")));
-            co_return false;
-        }
-    }
-    std::optional<QString> verifier;
-    if (!state.password.isEmpty()) {
-        auto makeTask = password_verifier::makeAsync(state.password);
-        verifier = co_await std::move(makeTask);
-    }
-    const qint64 addDel = state.addDel ? 1 : 0;
-    const qint64 edit = state.edit ? 1 : 0;
-    const QString groupIds = orm::joinGroupIds(state.groupIds);
-    if (!edited) {
-        orm::UserCreateInput row;
-        row.userName = state.userName;
-        row.password = verifier.value_or(QString());
-        row.model = QString();
-        row.type = state.type;
-        row.addDelFlag = addDel;
-        row.editFlag = edit;
-        row.groupIds = groupIds;
-        auto createTask = users.create(row);
-        co_await std::move(createTask);
-    } else {
-        orm::UserUpdateInput change;
-        change.userName = orm::setText(state.userName);
-        if (verifier)
-            change.password = orm::setText(*verifier);
-        change.model = orm::setText(QString());
-        change.type = orm::setInt(state.type);
-        change.addDelFlag = orm::setInt(addDel);
-        change.editFlag = orm::setInt(edit);
-        change.groupIds = orm::setText(groupIds);
-        const orm::UserWhereUniqueInput row{edited->id};
-        auto updateTask = users.update(change, row);
-        orm::User updated = co_await std::move(updateTask);
-        // The logged-in account's new rights and groups count from now on.
-        const std::optional<orm::User> now = orm::currentUser();
-        if (now && now->id == updated.id)
-            orm::setCurrentUser(std::move(updated));
-    }
-    LogsCode::dataBaseLog(LogsCode::user, state.userName);
-    co_return true;
+    return admin_widgets::finishDialog(this, _bloc->save(), [this] {
+        const auto onDone = _onDone;
+        if (onDone)
+            guarded([&] { onDone(QString()); });
+    });
 }
 
 } // namespace user

@@ -4,8 +4,9 @@
 // empty password keeps the stored one. "confirm" checks the name, the password (at least 6
 // characters) and, for a new account, that the name is free; it stores the row, replaces the
 // logged-in account's copy when that account was edited, writes the operation-log line and
-// calls onDone with an empty text before the dialog closes. A store failure is written to the
-// debug log and the dialog stays open.
+// calls onDone with an empty text before the dialog closes. The workflow lives in AddUserBloc;
+// a refusal or a store failure is told and the dialog stays open.
+#include "devices/user/user_admin_bloc.h"
 #include "orm/records.h"
 
 #include <QCoro/QCoroTask>
@@ -25,19 +26,6 @@ class WidgetDialog;
 
 namespace user {
 
-inline constexpr int minPasswordLength = 6;
-
-struct AddUserState {
-    QString userName;
-    QString password; // as typed, only until the dialog closes
-    qint64 type = orm::user_type::admin;
-    bool addDel = false;
-    bool edit = false;
-    QString pwdMessage;
-    QList<qint64> groupIds;
-    QList<orm::TbGroup> groups;
-};
-
 class AddUser : public QWidget {
     Q_OBJECT
 public:
@@ -48,8 +36,9 @@ public:
     // Shows the dialog (half the window wide, close icon, "confirm" and "cancel") over context.
     static WidgetDialog *show(QWidget *context, std::optional<orm::User> account, OnDone onDone);
 
-    const AddUserState &state() const { return _state; }
-    const std::optional<orm::User> &account() const { return _account; }
+    const AddUserState &state() const { return _bloc->state(); }
+    const std::optional<orm::User> &account() const { return _bloc->account(); }
+    AddUserBloc *bloc() const { return _bloc; }
     QCoro::Task<void> loadGroups();
 
     void setUserName(const QString &name);
@@ -76,15 +65,12 @@ signals:
     void redrawn();
 
 private:
-    bool editsSuperAdmin() const { return _account && _account->type == orm::user_type::superAdmin; }
-    QCoro::Task<bool> save();
     void rebuildGroups();
     void redraw();
 
-    std::optional<orm::User> _account;
+    AddUserBloc *_bloc;
     OnDone _onDone;
-    AddUserState _state;
-    bool _busy = false;
+    int _shownGroups = -1;
     InputWidget *_nameInput = nullptr;
     InputWidget *_passwordInput = nullptr;
     QLabel *_pwdMessage = nullptr;

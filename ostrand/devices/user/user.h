@@ -3,11 +3,10 @@
 // and a toolbar to add (kind 1), delete (kind 4) and edit (kind 3) accounts. Not to be confused
 // with orm::User, the account record.
 //
-// Rights, checked here whatever the buttons offer: only a logged-in account that is not of the
-// plain user type may change accounts; an account of type 0 cannot be deleted and is edited
-// only by an account of type 0; the logged-in account cannot delete itself.
-// Store failures are written to the debug log; the page stays as it was.
+// The workflow and its rights live in UsersBloc (user_admin_bloc.h), checked in the actions
+// whatever the buttons offer; a store failure is told and the page stays as it was.
 #include "devices/group/admin_widgets.h"
+#include "devices/user/user_admin_bloc.h"
 #include "orm/records.h"
 #include "ui_kit/menu_list.h"
 #include "ui_kit/widget_dialog.h"
@@ -21,10 +20,6 @@
 
 namespace user {
 
-// Whether the account may add, edit or delete accounts at all (nobody logged in may not, nor
-// an account of type 2).
-bool mayManageAccounts(const std::optional<orm::User> &account);
-
 // The role label of an account type, translated: "superAdmin", "admin", else "user".
 QString typeLabel(qint64 type);
 
@@ -36,12 +31,6 @@ public:
     void setAccounts(const QList<orm::User> &accounts, const QList<orm::User> &selection);
 };
 
-struct UserState {
-    QList<orm::User> accounts;  // in the table's order
-    QList<orm::User> selection; // the ticked accounts
-    QList<IconText> toolbar;
-};
-
 class User : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +38,8 @@ public:
 
     explicit User(QWidget *parent = nullptr);
 
-    const UserState &state() const { return _state; }
+    const UserState &state() const { return _bloc->state(); }
+    UsersBloc *bloc() const { return _bloc; }
     QCoro::Task<void> loadAccounts();
     void onToolbarTap(int kind);
     QCoro::Task<void> deleteSelected();
@@ -64,10 +54,11 @@ signals:
     void redrawn();
 
 private:
-    void openAccount(std::optional<orm::User> account, bool clearSelection);
+    QCoro::Task<void> openAccount(std::optional<orm::User> account, bool clearSelection);
     void redraw();
 
-    UserState _state;
+    UsersBloc *_bloc;
+    QList<IconText> _entries;
     IconModel *_toolbar = nullptr;
     GroupAbleDataTable *_table = nullptr;
     QPointer<WidgetDialog> _accountDialog;

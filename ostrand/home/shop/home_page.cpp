@@ -8,6 +8,7 @@
 #include "ui_kit/design_size.h"
 #include "ui_kit/kit_support.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -217,10 +218,18 @@ QWidget *HomePage::buildTopBar()
     return bar;
 }
 
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _search && event->type() == QEvent::MouseButtonRelease && _letterBoard)
+        _letterBoard->show();
+    return QWidget::eventFilter(watched, event);
+}
+
 QWidget *HomePage::buildLetters()
 {
     auto *board = new QWidget(this);
     board->setObjectName(QStringLiteral("HomeBottomDashboard"));
+    _letterBoard = board;
     auto *rows = new QVBoxLayout(board);
     rows->setContentsMargins(0, 8, 0, 0);
     for (const QList<LetterKey> &keys : home_keyboard::letters()) {
@@ -228,8 +237,16 @@ QWidget *HomePage::buildLetters()
         for (const LetterKey &key : keys) {
             auto *button = new HomeKey(key.label, std::nullopt, 26, HomeKey::Look::letter, board);
             const QString text = key.label;
-            // Every key of this keyboard, the arrows too, adds its label to the keyword.
-            connect(button, &QPushButton::clicked, this, [text] { ProductRepository::instance().addSearchKeyString(text); });
+            const HomeLetterMenuType type = key.type;
+            // Letters type; "↓" hides the keyboard and "←" deletes the last character.
+            connect(button, &QPushButton::clicked, this, [this, text, type] {
+                if (type == HomeLetterMenuType::hideKeyboard)
+                    _letterBoard->hide();
+                else if (type == HomeLetterMenuType::back)
+                    ProductRepository::instance().searchKeyBackspace();
+                else
+                    ProductRepository::instance().addSearchKeyString(text);
+            });
             _letters.append(button);
             row->addWidget(button);
         }
@@ -246,6 +263,8 @@ QWidget *HomePage::buildKeypad()
     column->setContentsMargins(0, 0, 0, 0);
     _search = label(QString(), 28, QString(), board);
     _search->setObjectName(QStringLiteral("homeSearch"));
+    // A tap on the search line brings a hidden letter keyboard back.
+    _search->installEventFilter(this);
     _search->setMinimumHeight(int(DesignSize::h(60)));
     _search->setAutoFillBackground(true);
     column->addWidget(_search);

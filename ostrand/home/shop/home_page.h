@@ -49,10 +49,15 @@ public:
     QLabel *netUnitText() const { return _netUnit; }
     QLabel *clockText() const { return _clock; }
     QLabel *searchText() const { return _search; }
+    // The letter keyboard (hidden by its "↓" key, shown again by a tap on the search line).
+    QWidget *letterBoard() const { return _letterBoard; }
     QPushButton *shutdownButton() const { return _shutdown; }
 
     // What a keypad key does.
     void press(const KeyboardComponent &key);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildTopBar();
@@ -72,5 +77,6 @@ private:
     QLabel *_netUnit = nullptr;
     QLabel *_clock = nullptr;
     QLabel *_search = nullptr;
+    QWidget *_letterBoard = nullptr;
     QPushButton *_shutdown = nullptr;
 };
