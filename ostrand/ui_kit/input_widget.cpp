@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <cmath>
+
 namespace input_formatters {
 InputFormatter maxLength(int length)
 {
@@ -72,11 +74,14 @@ void layOutCaptionRow(QWidget *widget, QLabel *caption, const QString &label, in
     caption->setFixedWidth(captionWidth);
 }
 
-void setFieldFont(QLineEdit *field)
+// The field's text at size 25 (scaled); while it is empty, its hint at the hint's own size.
+void setFieldFont(QLineEdit *field, double hintSize = 0)
 {
     QFont f = field->font();
-    f.setPixelSize(std::max(1, Dim::font(25).round()));
-    field->setFont(f);
+    const bool showsHint = hintSize > 0 && field->text().isEmpty() && !field->placeholderText().isEmpty();
+    f.setPixelSize(std::max(1, showsHint ? static_cast<int>(std::lround(hintSize)) : Dim::font(25).round()));
+    if (f != field->font())
+        field->setFont(f);
 }
 
 } // namespace
@@ -106,6 +111,7 @@ InputWidget::InputWidget(InputWidgetParams params, QWidget *parent) : QWidget(pa
     }
     row->addWidget(_frame);
     row->addSpacing(0); // the trailing gap, set in redraw
+    connect(_field, &QLineEdit::textChanged, this, [this] { setFieldFont(_field, _params.hintSize); });
     connect(_field, &QLineEdit::textEdited, this, [this](const QString &typed) {
         QString text = typed;
         for (const InputFormatter &format : _params.inputFormatters)
@@ -159,7 +165,7 @@ void InputWidget::redraw()
     _field->setInputMethodHints(_params.numberKeyboard ? Qt::ImhDigitsOnly
                                                        : (_params.obscureText ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText
                                                                               : Qt::ImhNone));
-    setFieldFont(_field);
+    setFieldFont(_field, _params.hintSize);
     QPalette palette = _field->palette();
     palette.setColor(QPalette::PlaceholderText, _params.hintColor.value_or(QColor(Qt::black)));
     _field->setPalette(palette);

@@ -45,7 +45,13 @@ void InsButton::apply()
     setFont(f);
     setText(caption());
     setEnabled(!_params.disabled);
-    setMinimumWidth(_params.minWidth ? _params.minWidth->round() : 0);
+    // Never narrower than the whole caption: a page's width holds where the caption fits in it.
+    const int captionWidth = QFontMetrics(f).horizontalAdvance(text()) + 2 * leastPadding;
+    const int least = std::max(_params.minWidth ? _params.minWidth->round() : 0, captionWidth);
+    if (_params.width)
+        setFixedWidth(std::max(_params.width->round(), least));
+    else
+        setMinimumWidth(least);
     if (_params.height)
         setFixedHeight(_params.height->round());
     else
@@ -57,13 +63,21 @@ void InsButton::apply()
 QSize InsButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
+    if (_params.width)
+        return {minimumWidth(), _params.height ? _params.height->round() : defaultHeight};
     int width = metrics.horizontalAdvance(text()) + 2 * horizontalPadding;
     width = std::max(width, _params.minWidth ? _params.minWidth->round() : defaultMinWidth);
     const int h = _params.height ? _params.height->round() : defaultHeight;
     return {width, h};
 }
 
-QSize InsButton::minimumSizeHint() const { return sizeHint(); }
+QSize InsButton::minimumSizeHint() const { return {minimumWidth(), sizeHint().height()}; }
+
+int InsButton::captionPadding() const
+{
+    const int spare = (width() - QFontMetrics(font()).horizontalAdvance(text())) / 2;
+    return std::clamp(spare, leastPadding, horizontalPadding);
+}
 
 void InsButton::paintEvent(QPaintEvent *)
 {
@@ -88,5 +102,6 @@ void InsButton::paintEvent(QPaintEvent *)
     }
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter, text());
+    const int padding = captionPadding();
+    p.drawText(rect().adjusted(padding, 0, -padding, 0), Qt::AlignCenter, text());
 }

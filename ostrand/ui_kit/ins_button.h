@@ -16,6 +16,7 @@ struct InsButtonParams {
     Dim fontSize = 12;
     std::optional<Dim> minWidth;         // the toolkit's default when absent
     std::optional<Dim> height;           // the toolkit's default when absent
+    std::optional<Dim> width;            // a fixed width, widened where the caption needs more
     bool isRound = true;                 // radius 999 (pill), else 4
     std::function<void()> onPressed;     // without one the button does nothing
     bool translateTitle = true;
@@ -28,6 +29,9 @@ public:
     static constexpr int defaultHeight = 36;
     static constexpr int defaultMinWidth = 64;
     static constexpr int horizontalPadding = 25;
+    // The least inner space beside the caption: a button given less width than its caption
+    // and the full padding need keeps this much and widens to show the whole caption.
+    static constexpr int leastPadding = 6;
 
     explicit InsButton(InsButtonParams params, QWidget *parent = nullptr);
     void setParams(InsButtonParams params);
@@ -36,6 +40,9 @@ public:
     QString caption() const;
     // Corner radius used for the current height.
     double cornerRadius() const;
+    // The inner space beside the caption at the current width: horizontalPadding, less when
+    // the button is narrower, never below leastPadding.
+    int captionPadding() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -121,7 +121,7 @@ SelectWidget::~SelectWidget()
 SelectWidget::Look SelectWidget::look() const
 {
     if (_fixed)
-        return fixedLook();
+        return fitToTexts(fixedLook());
     Look l;
     l.captionWidth = _params.labelWidth.round();
     l.boxWidth = _params.width.round();
@@ -130,6 +130,31 @@ SelectWidget::Look SelectWidget::look() const
     l.listOffsetY = l.boxHeight;
     l.entryTextWidth = l.textWidth;
     l.openable = !_params.disabled;
+    return fitToTexts(l);
+}
+
+SelectWidget::Look SelectWidget::fitToTexts(Look l) const
+{
+    // The given sizes hold where the caption and every choice fit in them; where they do not,
+    // the caption and the box get the room the texts need.
+    if (_caption && (_fixed || _params.label)) {
+        _caption->setStyleSheet(AppTextStyle::setColorStyle().css());
+        _caption->ensurePolished();
+        const int needed = _caption->fontMetrics().horizontalAdvance(_params.label.value_or(QString()) + l.captionSuffix) + 4;
+        l.captionWidth = std::max(l.captionWidth, needed);
+    }
+    QFont entryFont = font();
+    entryFont.setPixelSize(shownTextPixels);
+    const QFontMetrics metrics(entryFont);
+    int widest = metrics.horizontalAdvance(_shownLabel);
+    for (const SelItem &item : _params.items)
+        widest = std::max(widest, metrics.horizontalAdvance(item.label));
+    int arrowRoom = l.boxWidth - l.textWidth;
+    if (_params.prefix && !_fixed)
+        arrowRoom += _params.prefix->sizeHint().width() + 4; // the prefix stands before the label
+    l.textWidth = std::max(l.textWidth, widest + 2);
+    l.boxWidth = std::max(l.boxWidth, l.textWidth + arrowRoom);
+    l.entryTextWidth = std::max(l.entryTextWidth, widest + 2);
     return l;
 }
 

@@ -113,6 +113,7 @@ protected:
     };
     SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent);
     Look look() const;
+    Look fitToTexts(Look l) const;
     static Look fixedLook();
     bool eventFilter(QObject *watched, QEvent *event) override;
 

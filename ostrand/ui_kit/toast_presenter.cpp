@@ -162,7 +162,8 @@ LoadingOverlay::LoadingOverlay(QWidget *owner, ToastLayer layer)
         update();
     });
     if (layer == ToastLayer::OwnWindow) {
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Opaque: it draws the windows beneath itself, dimmed (a see-through window turns black
+        // on a display without a compositor).
         setWindowModality(Qt::ApplicationModal);
         _watch = new TopWindowWatch(this, true, [this] {
             if (!isVisible())
@@ -182,7 +183,20 @@ void LoadingOverlay::setText(const QString &text) { _text->setText(text); }
 
 QString LoadingOverlay::text() const { return _text->text(); }
 
-void LoadingOverlay::placeOverWindows() { setGeometry(coveredArea(parentWidget()->window())); }
+void LoadingOverlay::placeOverWindows()
+{
+    QWidget *main = parentWidget()->window();
+    const QRect area = coveredArea(main);
+    // What lies beneath as it is now: the main window and the modal window in front of it.
+    QPixmap beneath(area.size());
+    beneath.fill(Qt::white);
+    QPainter painter(&beneath);
+    painter.drawPixmap(main->geometry().topLeft() - area.topLeft(), main->grab());
+    if (QWidget *top = topWindow(main); top != main)
+        painter.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
+    _beneath = beneath;
+    setGeometry(area);
+}
 
 void LoadingOverlay::showOverWindows()
 {
@@ -223,6 +237,8 @@ void LoadingOverlay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!_beneath.isNull())
+        p.drawPixmap(0, 0, _beneath);
     p.fillRect(rect(), QColor::fromRgba(0x80000000));
     const QRectF card(width() / 2.0 - 90, height() / 2.0 - 70, 180, 140);
     p.setBrush(QColor::fromRgba(0xCC000000));

@@ -9,6 +9,7 @@
 #include "core/tool/toast_service.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -49,6 +50,7 @@ private:
     TopWindowWatch *_watch = nullptr;
     QPointer<QWidget> _returnTo; // the window that had the input when the overlay opened
     int _angle = 0;
+    QPixmap _beneath; // OwnWindow: the windows it covers, as they were when it was placed
 };
 
 // One toast bubble; hides itself after a while. InParent it sits at the bottom of its parent.

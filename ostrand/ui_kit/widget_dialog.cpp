@@ -7,6 +7,7 @@
 #include "ui_kit/ins_button_group.h"
 #include "ui_kit/kit_support.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,16 +39,6 @@ protected:
     }
 };
 
-void centreOver(QWidget *dialog, QWidget *anchor)
-{
-    QWidget *window = anchor ? anchor->window() : nullptr;
-    const QRect area = window ? window->frameGeometry()
-                              : (dialog->screen() ? dialog->screen()->availableGeometry() : QRect());
-    if (area.isEmpty())
-        return;
-    dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-}
-
 } // namespace
 
 WidgetDialogFrame::WidgetDialogFrame(WidgetDialogParams params, QWidget *parent)
@@ -65,6 +58,7 @@ WidgetDialogFrame::WidgetDialogFrame(WidgetDialogParams params, QWidget *parent)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 8, 8, 8);
     _title = new QLabel(_params.title.value_or(QString()), bar);
+    _title->setObjectName(QStringLiteral("widgetDialogTitle"));
     _title->setAlignment(Qt::AlignCenter);
     _title->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: transparent;"));
     // The title stays centred over the whole bar: the close icon is balanced by a spacer.
@@ -117,24 +111,72 @@ int WidgetDialogFrame::frameWidth() const
     return _params.absoluteWidth ? static_cast<int>(_params.width) : Dim::screen(_params.width).round();
 }
 
-void WidgetDialogFrame::apply() { setFixedWidth(frameWidth()); }
-
-WidgetDialog::WidgetDialog(WidgetDialogParams params, QWidget *parent)
-    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      _frame(new WidgetDialogFrame(std::move(params), this))
+void WidgetDialogFrame::apply()
 {
-    setModal(true);
-    connect(this, &QDialog::finished, this, &QObject::deleteLater);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(_frame);
-    connect(_frame, &WidgetDialogFrame::closeRequested, this, &QDialog::reject);
+    if (_params.width > 0) {
+        setFixedWidth(frameWidth());
+        return;
+    }
+    // The content's own width, within the window (the frame keeps 10 on each side of the body).
+    setMinimumWidth(0);
+    setMaximumWidth(std::max(200, DesignSize::windowSize().width() - 40));
 }
 
-void WidgetDialog::present() { open(); }
+DialogBarrier::DialogBarrier(QWidget *parent)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setModal(true);
+    setObjectName(QStringLiteral("widgetDialogBarrier"));
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+}
 
-void WidgetDialog::keyPressEvent(QKeyEvent *event)
+void DialogBarrier::setFrame(QWidget *frame)
+{
+    _held = frame;
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(frame, 0, 0, Qt::AlignCenter);
+}
+
+void DialogBarrier::place()
+{
+    QWidget *window = parentWidget();
+    if (!window) {
+        adjustSize();
+        return;
+    }
+    // The window's own picture: a dialog beneath is a barrier too and shows what lies under it.
+    _beneath = window->grab();
+    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    update();
+}
+
+void DialogBarrier::showEvent(QShowEvent *event)
+{
+    place();
+    QDialog::showEvent(event);
+}
+
+bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && isVisible() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        place();
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogBarrier::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!_beneath.isNull())
+        p.drawPixmap(rect(), _beneath);
+    else
+        p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), dim());
+}
+
+void DialogBarrier::keyPressEvent(QKeyEvent *event)
 {
     // Escape does not close: the close icon and the dialog's own buttons do.
     if (event->key() == Qt::Key_Escape)
@@ -142,108 +184,67 @@ void WidgetDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void WidgetDialog::setDismissOnOutsideTap(bool on)
+void DialogBarrier::mousePressEvent(QMouseEvent *event)
 {
-    _dismissOutside = on;
-    // The barrier only dims what lies under it: its window is see-through where it paints no
-    // more than the dim. (Taken up when the dialog's window is made, at its first showing.)
-    setAttribute(Qt::WA_TranslucentBackground, on);
-    if (!on)
-        setAttribute(Qt::WA_NoSystemBackground, false);
-    if (isVisible())
-        place();
-}
-
-void WidgetDialog::place()
-{
-    QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!_dismissOutside || !window) {
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
-        update();
-        centreOver(this, parentWidget());
-        return;
-    }
-    // The barrier: the dialog takes the whole window, the frame stays at its own size.
-    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    layout()->setAlignment(_frame, Qt::AlignCenter);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setObjectName(QStringLiteral("widgetDialogBarrier"));
-    setGeometry(window->geometry());
-    update();
-}
-
-void WidgetDialog::paintEvent(QPaintEvent *event)
-{
-    if (_dismissOutside && parentWidget()) {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 138)); // the barrier's dim: black at 54 %
-    }
-    QDialog::paintEvent(event);
-}
-
-void WidgetDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    place();
-}
-
-void WidgetDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (_dismissOutside && !_frame->geometry().contains(event->position().toPoint())) {
+    if (_held && !_held->geometry().contains(event->position().toPoint())) {
         event->accept();
-        reject();
+        tappedOutside();
         return;
     }
     QDialog::mousePressEvent(event);
 }
 
-AlertToast::AlertToast(QWidget *content, std::function<void()> onClosed, QWidget *parent)
-    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _content(content),
-      _onClosed(std::move(onClosed))
+WidgetDialog::WidgetDialog(WidgetDialogParams params, QWidget *parent)
+    : DialogBarrier(parent), _frame(new WidgetDialogFrame(std::move(params), this))
 {
-    setModal(true);
-    connect(this, &QDialog::finished, this, &QObject::deleteLater);
-    setObjectName(QStringLiteral("alertToast"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#alertToast { background: white; border-radius: 8px; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 8);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    if (_content) {
-        _content->setParent(this);
-        layout->addWidget(_content);
-    }
-    auto *button = new QPushButton(translate(QStringLiteral("close")), this);
+    setFrame(_frame);
+    connect(_frame, &WidgetDialogFrame::closeRequested, this, &QDialog::reject);
+}
+
+void WidgetDialog::present() { open(); }
+
+void WidgetDialog::tappedOutside()
+{
+    if (_dismissOutside)
+        reject();
+}
+
+namespace {
+WidgetDialogParams resultFrame(QWidget *content, QAbstractButton *close)
+{
+    WidgetDialogParams params;
+    params.content = content;
+    params.buttons = QList<QWidget *>{close};
+    params.width = 0;
+    params.title = translate(QStringLiteral("resultTitle"));
+    return params;
+}
+
+QPushButton *textButton(const QString &caption)
+{
+    auto *button = new QPushButton(caption);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; font-size: 14px; }"
                                          "QPushButton:hover { background: #1419549C; }")
                               .arg(argbName(AppColors::theme())));
-    _closeButton = button;
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(button);
-    layout->addLayout(row);
-    connect(button, &QPushButton::clicked, this, [this] {
+    return button;
+}
+} // namespace
+
+AlertToast::AlertToast(QWidget *content, std::function<void()> onClosed, QWidget *parent)
+    : DialogBarrier(parent), _content(content ? content : new QWidget),
+      _closeButton(textButton(translate(QStringLiteral("close")))), _onClosed(std::move(onClosed))
+{
+    setObjectName(QStringLiteral("alertToast"));
+    _frame = new WidgetDialogFrame(resultFrame(_content, _closeButton), this);
+    setFrame(_frame);
+    connect(_closeButton, &QPushButton::clicked, this, [this] {
         const auto onClosed = _onClosed;
         accept(); // the dialog deletes itself later; nothing of it is used after this line
         if (onClosed)
             guarded(onClosed);
     });
-}
-
-void AlertToast::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape)
-        return event->accept();
-    QDialog::keyPressEvent(event);
-}
-
-void AlertToast::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    centreOver(this, parentWidget());
 }
 
 namespace alert_dialog {

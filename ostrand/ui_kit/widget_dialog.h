@@ -1,8 +1,11 @@
 #pragma once
 // The two dialog frames: WidgetDialog (every modal form dialog: title bar, body, optional button
-// row) and AlertToast (the result dialog with a single "close" button).
+// row) and AlertToast (the result dialog with a single "close" button). Both sit on a
+// DialogBarrier: a modal window over the whole window they belong to, which shows that window
+// dimmed beneath the frame.
 #include <QDialog>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +19,7 @@ class QLabel;
 struct WidgetDialogParams {
     QWidget *content = nullptr;                  // required; the dialog takes ownership
     std::optional<QList<QWidget *>> buttons;     // shown in a row under the content
-    double width = 0.4;                          // fraction of the window width, or pixels
+    double width = 0.4;                          // fraction of the window width, or pixels; 0: the content's own width
     bool absoluteWidth = false;                  // width in pixels; also the light-blue body
     std::function<void()> onClose;               // run by the close icon instead of closing
     std::optional<QString> title;                // shown as given; none: an empty title bar
@@ -51,7 +54,36 @@ private:
     QWidget *_body = nullptr;
 };
 
-class WidgetDialog : public QDialog {
+// A modal window that covers the whole window of its parent and holds a frame in its middle.
+// Beneath the frame it shows that window as it looked when the dialog opened, dimmed (black at
+// 54 %). It is opaque: it looks the same on a display with and without a compositor, where a
+// see-through window would turn black. A tap beside the frame goes to tappedOutside().
+class DialogBarrier : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogBarrier(QWidget *parent);
+    // The dim laid over the window beneath.
+    static QColor dim() { return QColor(0, 0, 0, 138); }
+
+protected:
+    // The frame held in the middle (set once by the subclass).
+    void setFrame(QWidget *frame);
+    QWidget *heldFrame() const { return _held; }
+    virtual void tappedOutside() {}
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Covers the window again and takes a fresh picture of it.
+    void place();
+    QWidget *_held = nullptr;
+    QPixmap _beneath;
+};
+
+class WidgetDialog : public DialogBarrier {
     Q_OBJECT
 public:
     // parent: a widget of the window the dialog belongs to (it is centred over that window).
@@ -59,39 +91,32 @@ public:
     WidgetDialogFrame *frame() const { return _frame; }
     // Shows the dialog modally and returns at once; it deletes itself once it has closed.
     void present();
-    // Whether a tap outside the frame closes the dialog (off unless the page asks for it). When
-    // on, the dialog covers its window with a dimmed, see-through barrier and the frame sits in
-    // its middle. Set it before present(): a dialog already shown keeps its opaque background.
-    void setDismissOnOutsideTap(bool on);
+    // Whether a tap beside the frame closes the dialog (off unless the page asks for it).
+    void setDismissOnOutsideTap(bool on) { _dismissOutside = on; }
     bool dismissOnOutsideTap() const { return _dismissOutside; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void tappedOutside() override;
 
 private:
-    void place();
     WidgetDialogFrame *_frame;
     bool _dismissOutside = false;
 };
 
-// The result dialog: content fitted to its height and one text button "close". Pressing it
-// closes the dialog first and then runs onClosed. A tap outside does nothing.
-class AlertToast : public QDialog {
+// The result dialog: a frame titled "resultTitle" with the content at its own size and one text
+// button "close". Pressing it closes the dialog first and then runs onClosed. A tap outside does
+// nothing.
+class AlertToast : public DialogBarrier {
     Q_OBJECT
 public:
     AlertToast(QWidget *content, std::function<void()> onClosed = {}, QWidget *parent = nullptr);
     QWidget *content() const { return _content; }
     QAbstractButton *closeButton() const { return _closeButton; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    WidgetDialogFrame *frame() const { return _frame; }
 
 private:
     QWidget *_content;
+    WidgetDialogFrame *_frame;
     QAbstractButton *_closeButton;
     std::function<void()> _onClosed;
 };

@@ -50,33 +50,48 @@ TEST_F(DialogTest, ATapOutsideClosesOnlyADialogThatAsksForIt)
         dialog->setDismissOnOutsideTap(dismiss);
         dialog->present();
         ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->isVisible(); }));
+        // Every dialog lies on a barrier over the whole window.
+        EXPECT_EQ(dialog->geometry(), window()->window()->geometry());
         // A tap on the frame never closes it.
         QTest::mouseClick(dialog->frame(), Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_TRUE(dialog->isVisible()) << dismiss;
-        // A tap beside the frame: on the barrier when there is one, else outside the dialog.
+        // A tap beside the frame, on the barrier.
         const QPoint beside = dialog->frame()->geometry().topLeft() - QPoint(3, 3);
-        if (dismiss)
-            EXPECT_EQ(dialog->geometry(), window()->window()->geometry());
         QTest::mouseClick(dialog, Qt::LeftButton, {}, beside);
         EXPECT_EQ(dialog->isVisible(), !dismiss) << dismiss;
         delete dialog.data();
     }
 }
 
-TEST_F(DialogTest, TheBarrierOnlyDimsWhatLiesUnderIt)
+// The barrier is an opaque window that shows the window beneath dimmed, so that it looks the
+// same on a display without a compositor (where a see-through window turns black).
+TEST_F(DialogTest, TheBarrierShowsTheWindowBeneathDimmed)
 {
-    QPointer<WidgetDialog> dialog = new WidgetDialog(params(false), window());
-    dialog->setDismissOnOutsideTap(true);
-    dialog->present();
+    auto *page = new QWidget(window());
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(200, 40, 40));
+    page->setPalette(palette);
+    page->setGeometry(window()->rect());
+    page->show();
+    QPointer<AlertToast> dialog = alert_dialog::showCustomDialog(window(), new QLabel(QStringLiteral("done")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->isVisible(); }));
-    EXPECT_TRUE(dialog->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(dialog->geometry(), window()->window()->geometry());
     const QImage picture = dialog->grab().toImage();
     const qreal ratio = picture.devicePixelRatio();
-    const QColor barrier = picture.pixelColor((dialog->frame()->geometry().topLeft() - QPoint(3, 3)) * ratio);
-    EXPECT_GT(barrier.alpha(), 0) << "dimmed";
-    EXPECT_LT(barrier.alpha(), 255) << "not hidden";
-    EXPECT_EQ(picture.pixelColor(dialog->frame()->geometry().center() * ratio).alpha(), 255) << "the frame is solid";
-    delete dialog.data();
+    const QColor barrier = picture.pixelColor(QPoint(2, 2) * ratio);
+    EXPECT_EQ(barrier.alpha(), 255) << "opaque";
+    EXPECT_GT(barrier.red(), 50) << "the window beneath shows through";
+    EXPECT_LT(barrier.red(), 150) << "dimmed";
+    EXPECT_GT(barrier.red(), barrier.green() + 20) << "its colours kept";
+    // The frame: titled, in the middle.
+    ASSERT_NE(dialog->frame(), nullptr);
+    EXPECT_EQ(dialog->frame()->titleLabel()->text(), translate(QStringLiteral("resultTitle")));
+    EXPECT_TRUE(dialog->rect().contains(dialog->frame()->geometry()));
+    EXPECT_NEAR(dialog->frame()->geometry().center().x(), dialog->rect().center().x(), 2);
+    dialog->closeButton()->click();
+    delete page;
 }
 
 TEST_F(DialogTest, CloseCallbackReplacesClosing)

@@ -43,6 +43,9 @@ void AppView::setClosePrintersStep(ClosePrintersStep step) { closePrintersStep()
 AppView::AppView(const QString &startLanguage, AuthenticationBloc *bloc, QWidget *parent)
     : QWidget(parent), _startLanguage(startLanguage)
 {
+    // Every locale is laid out left to right, Persian included: the application's direction (which
+    // the dialogs, windows of their own, follow) as well as the shell's.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     setLayoutDirection(Qt::LeftToRight);
     _navigator = new Navigator(&UnitRouter::generateRoute, this);
     _navigator->setLayoutDirection(Qt::LeftToRight);

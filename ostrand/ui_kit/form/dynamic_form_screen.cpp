@@ -39,13 +39,11 @@ InsButton *rowButton(const QString &title, std::function<void()> onPressed, QWid
     InsButtonParams params;
     params.title = title;
     params.fontSize = Dim::font(12);
-    params.minWidth = Dim::w(form_style::buttonWidth);
+    params.width = Dim::w(form_style::buttonWidth);
     params.height = Dim::h(form_style::editorHeight);
     params.isRound = false;
     params.onPressed = std::move(onPressed);
-    auto *button = new InsButton(std::move(params), parent);
-    button->setFixedWidth(Dim::w(form_style::buttonWidth).round());
-    return button;
+    return new InsButton(std::move(params), parent);
 }
 
 // The select editor's value: the index of the first choice with the stored value; none for
@@ -114,7 +112,7 @@ FormRow::FormRow(FormFieldPtr field, DynamicFormScreenState *state, const Dynami
     }
 
     _settingSpace = new QWidget(this);
-    _settingSpace->setFixedWidth(Dim::w(form_style::buttonWidth).round());
+    _settingSpace->setMinimumWidth(Dim::w(form_style::buttonWidth).round());
     auto *space = new QHBoxLayout(_settingSpace);
     space->setContentsMargins(0, 0, 0, 0);
     const QString key = _field->key;

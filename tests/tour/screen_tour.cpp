@@ -1,0 +1,379 @@
+#include "screen_tour.h"
+
+#include "core/request/http_api.h"
+#include "core/tool/localization.h"
+#include "core/tool/spawn.h"
+#include "core/tool/toast_service.h"
+#include "devices/device_list/device_list_page.h"
+#include "home/navigation_menu.h"
+#include "home/system_parameter_navigation.h"
+#include "login/login_bloc.h"
+#include "login/login_form.h"
+#include "ui_kit/input_widget.h"
+#include "ui_kit/ins_button.h"
+#include "ui_kit/menu_list.h"
+#include "ui_kit/select_widget.h"
+#include "ui_kit/widget_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+
+#include <iostream>
+
+namespace tour {
+namespace {
+
+QString fileNameOf(QString name)
+{
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return name.left(80);
+}
+
+// Captions of buttons the tour leaves alone: they end the session, drop the printers or
+// delete what the tour stands on.
+bool leftAlone(const QString &caption)
+{
+    static const char *keys[] = {"exit", "disconnect", "delete", "delGroup", "delAllFont", "delAllPic", "delAllTem",
+                                 "delAutoTem", "delSeFont", "delSelPic", "delSelTem", "upgrade", "downloadAndUpgrade",
+                                 "detectionUpdate", "oneKeyConnectPrinter", "connectPrinter"};
+    for (const char *key : keys)
+        if (caption == translate(QString::fromLatin1(key)))
+            return true;
+    return false;
+}
+
+QString captionOf(QWidget *widget)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        if (!button->text().isEmpty())
+            return button->text();
+        if (!button->toolTip().isEmpty())
+            return button->toolTip();
+    }
+    if (auto *label = widget->findChild<QLabel *>())
+        if (!label->text().isEmpty())
+            return label->text();
+    return widget->objectName();
+}
+
+// Types into a field as the operator does: the old text selected and replaced.
+void typeInto(InputWidget *input, const QString &text)
+{
+    input->field()->selectAll();
+    QTest::keyClicks(input->field(), text);
+}
+
+} // namespace
+
+ScreenTour::ScreenTour(QWidget *mainWindow, TourOptions options) : _main(mainWindow), _options(std::move(options))
+{
+    QDir().mkpath(_options.outDir);
+}
+
+void ScreenTour::note(const QString &failure)
+{
+    _failures << failure;
+    std::cout << "FAIL " << failure.toStdString() << std::endl;
+}
+
+bool ScreenTour::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+QList<QWidget *> ScreenTour::openWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (qobject_cast<QDialog *>(w) || w->windowType() == Qt::Popup))
+            windows << w;
+    return windows;
+}
+
+void ScreenTour::settle(int quietMs)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    int lastCount = -1;
+    bool lastLoading = false;
+    const bool done = waitFor([&] {
+        const int count = openWindows().size();
+        const bool loading = ToastService::loadingShown();
+        if (count != lastCount || loading != lastLoading) {
+            lastCount = count;
+            lastLoading = loading;
+            quiet.restart();
+        }
+        return !loading && quiet.elapsed() >= quietMs;
+    }, 30000);
+    if (!done)
+        note(QStringLiteral("the program did not come to rest (the loading overlay stays: %1)")
+                 .arg(ToastService::loadingShown() ? ToastService::loadingText() : QStringLiteral("no")));
+}
+
+QImage ScreenTour::screen() const
+{
+    // What the display shows: on an X display the root window, which holds every window as the
+    // display draws it (a see-through window without a compositor shows as it really does).
+    QScreen *display = QGuiApplication::primaryScreen();
+    if (display && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QImage shot = display->grabWindow(0, _main->x(), _main->y(), _main->width(), _main->height()).toImage();
+        if (!shot.isNull())
+            return shot;
+    }
+    // Elsewhere the windows are drawn one over the other.
+    QImage picture(_main->size(), QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, _main->grab());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != _main && w->isVisible())
+            painter.drawPixmap(w->geometry().topLeft() - _main->geometry().topLeft(), w->grab());
+    return picture;
+}
+
+void ScreenTour::stop(const QString &name)
+{
+    QApplication::processEvents();
+    const QImage picture = screen();
+    ++_stops;
+    const QString file = QStringLiteral("%1/%2_%3.png").arg(_options.outDir).arg(_stops, 3, 10, QLatin1Char('0')).arg(fileNameOf(name));
+    if (!picture.save(file))
+        note(QStringLiteral("%1: the picture could not be saved to %2").arg(name, file));
+    if (!_options.check)
+        return;
+    for (const Finding &finding : checkWindows(_main, picture))
+        note(QStringLiteral("%1: %2: %3").arg(name, finding.widget, finding.problem));
+}
+
+void ScreenTour::closeWindowsBut(const QList<QWidget *> &before)
+{
+    for (int round = 0; round < 8; ++round) {
+        QList<QWidget *> extra;
+        for (QWidget *w : openWindows())
+            if (!before.contains(w))
+                extra << w;
+        if (extra.isEmpty())
+            return;
+        QWidget *top = extra.last();
+        if (auto *alert = qobject_cast<AlertToast *>(top))
+            alert->closeButton()->click();
+        else if (auto *dialog = qobject_cast<QDialog *>(top))
+            dialog->reject();
+        else
+            top->hide();
+        settle(100);
+    }
+    note(QStringLiteral("dialogs stay open after closing them"));
+}
+
+SystemParameterNavigation *ScreenTour::navigation() const
+{
+    for (auto *nav : _main->findChildren<SystemParameterNavigation *>())
+        if (nav->isVisible())
+            return nav;
+    return nullptr;
+}
+
+DeviceList *ScreenTour::deviceList() const
+{
+    SystemParameterNavigation *nav = navigation();
+    return nav ? qobject_cast<DeviceList *>(nav->page(navigation_menu::deviceList)) : nullptr;
+}
+
+void ScreenTour::loginStops()
+{
+    LoginForm *form = _main->findChild<LoginForm *>();
+    if (!form)
+        return;
+    stop(QStringLiteral("login"));
+    const QList<QWidget *> before = openWindows();
+    form->connectSetButton()->click();
+    settle();
+    if (form->databaseDialog())
+        stop(QStringLiteral("login_databaseDialog"));
+    else
+        note(QStringLiteral("login: the database dialog did not open"));
+    closeWindowsBut(before);
+    // A wrong password: the failure as the page shows it.
+    typeInto(form->usernameInput(), QStringLiteral("admin"));
+    typeInto(form->passwordInput(), QStringLiteral("wrong-password"));
+    form->submitButton()->click();
+    if (!waitFor([form] { return form->bloc()->loginsRunning() == 0; }, 60000))
+        note(QStringLiteral("login: the failed attempt did not end"));
+    settle(100);
+    stop(QStringLiteral("login_failed"));
+    closeWindowsBut(before);
+}
+
+bool ScreenTour::login()
+{
+    LoginForm *form = _main->findChild<LoginForm *>();
+    if (!form || !waitFor([form] { return form->startDone(); })) {
+        note(QStringLiteral("login: the login page did not come up"));
+        return false;
+    }
+    loginStops();
+    typeInto(form->passwordInput(), QStringLiteral("804972"));
+    form->submitButton()->click();
+    if (!waitFor([this] { return navigation() && deviceList() && navigation()->geometry().x() == 0; }, 60000)) {
+        note(QStringLiteral("login: the device list did not come up"));
+        return false;
+    }
+    settle();
+    closeWindowsBut({});
+    return true;
+}
+
+void ScreenTour::deviceListStops(DeviceList *list)
+{
+    stop(QStringLiteral("deviceList_empty"));
+    const QList<QWidget *> before = openWindows();
+    const std::pair<const char *, std::function<void()>> dialogs[] = {
+        {"deviceList_addPrinter", [list] { list->_addPrinter(); }},
+        {"deviceList_addPrinterWithoutConnect", [list] { list->_addPrinterWithoutConnect(); }},
+        {"deviceList_addGroup", [list] { list->_addGroup(); }},
+    };
+    for (const auto &[name, open] : dialogs) {
+        open();
+        settle();
+        if (openWindows().size() > before.size())
+            stop(QString::fromLatin1(name));
+        else
+            note(QStringLiteral("%1: no dialog opened").arg(QString::fromLatin1(name)));
+        closeWindowsBut(before);
+    }
+}
+
+void ScreenTour::feedbackStops()
+{
+    ToastService::showToast(translate(QStringLiteral("tbNotChangeTip")));
+    QApplication::processEvents();
+    stop(QStringLiteral("toast"));
+    ToastService::showLoading(translate(QStringLiteral("loading")));
+    QApplication::processEvents();
+    stop(QStringLiteral("loadingOverlay"));
+    ToastService::closeLoading();
+    settle();
+}
+
+void ScreenTour::explorePage(SystemParameterNavigation *nav, int index, const QString &prefix)
+{
+    QWidget *page = nav->page(index);
+    const QString pageName = navigation_menu::menuAll().value(index).name;
+    // Tabs first: each one is a stop.
+    for (QTabBar *tabs : page->findChildren<QTabBar *>()) {
+        if (!tabs->isVisible())
+            continue;
+        for (int t = 1; t < tabs->count(); ++t) {
+            tabs->setCurrentIndex(t);
+            settle();
+            stop(QStringLiteral("%1_%2_tab_%3").arg(prefix, pageName, tabs->tabText(t)));
+        }
+        tabs->setCurrentIndex(0);
+        settle();
+    }
+    QSet<QString> pressed;
+    QList<QPointer<QWidget>> targets;
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>())
+        targets << button;
+    for (IconModel *toolbar : page->findChildren<IconModel *>())
+        for (QWidget *entry : toolbar->entries())
+            targets << entry;
+    for (const QPointer<QWidget> &target : targets) {
+        if (!target || !target->isVisible() || !target->isEnabled())
+            continue;
+        if (nav->currentPageIndex() != index || HttpApi::batchIdsList.isEmpty())
+            return; // the page went away (the printer restarted or left)
+        const QString caption = captionOf(target);
+        if (caption.isEmpty() || pressed.contains(caption) || leftAlone(caption))
+            continue;
+        pressed.insert(caption);
+        const QList<QWidget *> before = openWindows();
+        if (auto *button = qobject_cast<QAbstractButton *>(target.data())) {
+            button->click();
+        } else if (auto *toolbar = qobject_cast<IconModel *>(target->parentWidget())) {
+            toolbar->tap(int(toolbar->entries().indexOf(target.data())));
+        }
+        settle();
+        int opened = 0;
+        while (openWindows().size() > before.size() && opened < 4) {
+            stop(QStringLiteral("%1_%2_%3%4").arg(prefix, pageName, caption, opened ? QStringLiteral("_next") : QString()));
+            const QList<QWidget *> now = openWindows();
+            closeWindowsBut(QList<QWidget *>(now.begin(), now.end() - 1));
+            ++opened;
+        }
+        closeWindowsBut(before);
+    }
+}
+
+void ScreenTour::pageStops(SystemParameterNavigation *nav, const QString &prefix, bool explore)
+{
+    for (const MenuMap &entry : QList<MenuMap>(nav->visibleMenus())) {
+        if (!navigation())
+            return;
+        nav->onMenuSelect(entry.index);
+        settle(400);
+        stop(QStringLiteral("%1_%2").arg(prefix, entry.name));
+        closeWindowsBut({});
+        if (explore && entry.index != navigation_menu::deviceList)
+            explorePage(nav, entry.index, prefix);
+        closeWindowsBut({});
+    }
+}
+
+bool ScreenTour::run()
+{
+    if (!login())
+        return false;
+    DeviceList *list = deviceList();
+    SystemParameterNavigation *nav = navigation();
+    deviceListStops(list);
+
+    // Two printers: the print service's USB printers, added and connected in one go.
+    const int actions = list->finishedActions();
+    list->oneKeyAddPrinter();
+    if (!waitFor([&] { return list->finishedActions() > actions; }, 60000)) {
+        note(QStringLiteral("deviceList: the one-key connection did not finish"));
+        return false;
+    }
+    settle();
+    stop(QStringLiteral("deviceList_connectResult"));
+    closeWindowsBut({});
+    settle();
+    if (HttpApi::batchIdsList.size() < 2)
+        note(QStringLiteral("deviceList: %1 printers connected by the one-key connection, 2 expected").arg(HttpApi::batchIdsList.size()));
+    pageStops(nav, QStringLiteral("two"), false);
+
+    // One printer: every page, and what its buttons open.
+    nav->onMenuSelect(navigation_menu::deviceList);
+    settle();
+    const qint64 keep = HttpApi::batchIdsList.isEmpty() ? -1 : HttpApi::batchIdsList.last();
+    spawn(list->_closeDevice());
+    waitFor([] { return HttpApi::batchIdsList.isEmpty(); });
+    settle();
+    stop(QStringLiteral("deviceList_disconnectResult"));
+    closeWindowsBut({});
+    if (keep >= 0) {
+        spawn([](DeviceList *l, qint64 id) -> QCoro::Task<void> { co_await l->changeDevice(id); }(list, keep));
+        if (!waitFor([] { return HttpApi::batchIdsList.size() == 1; }, 60000))
+            note(QStringLiteral("deviceList: the printer did not connect again"));
+        settle();
+        closeWindowsBut({});
+    }
+    pageStops(nav, QStringLiteral("one"), true);
+    feedbackStops();
+    return true;
+}
+
+} // namespace tour
