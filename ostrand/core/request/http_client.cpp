@@ -1,6 +1,7 @@
 #include "core/request/http_client.h"
 
 #include "core/request/http_get_config.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
 
@@ -50,14 +51,13 @@ const HttpTransformer &HttpTransformer::instance()
 
 HttpResponse HttpTransformer::parse(const QByteArray &body) const
 {
-    auto decoded = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (decoded.is_discarded())
-        throw std::runtime_error("the reply body is not JSON");
-    if (!decoded.is_object())
-        throw std::runtime_error(std::string("the reply body is a JSON ") + decoded.type_name() + ", not an object");
     HttpResponse response;
+    try {
+        response.data = json_input::parseObject(std::string_view(body.constData(), std::size_t(body.size())), "the reply body");
+    } catch (const json_input::Error &e) {
+        throw std::runtime_error(std::string("the reply body is not usable: ") + e.what());
+    }
     response.result = true;
-    response.data = std::move(decoded);
     return response;
 }
 
