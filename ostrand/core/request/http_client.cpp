@@ -4,6 +4,7 @@
 #include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
+#include "engine/port_config.h"
 
 #include <QThreadStorage>
 
@@ -24,19 +25,16 @@ void logFailure(const QString &cause)
     LogUtils::d(QString::fromUtf8("请求异常----------------------------------") + cause);
 }
 
-// "http://127.0.0.1:<port>" when the text is a port number alone; an invalid URL otherwise.
+// "http://127.0.0.1:<port>" when the text is a port number; an invalid URL otherwise.
 QUrl baseUrlFor(const QString &portText)
 {
-    bool ok = false;
-    const int port = portText.toInt(&ok);
-    const bool digitsOnly = !portText.isEmpty()
-                            && std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
-    if (!ok || !digitsOnly || port < 1 || port > 65535)
+    const std::optional<int> port = port_config::portFromText(portText.toStdString());
+    if (!port)
         return {};
     QUrl url;
     url.setScheme(QString::fromUtf8("http"));
     url.setHost(QString::fromUtf8("127.0.0.1"));
-    url.setPort(port);
+    url.setPort(*port);
     url.setPath(QString::fromUtf8("/"));
     return url;
 }
