@@ -10,6 +10,7 @@
 //
 // Encoding never fails. Decoding raises CodecError on malformed input.
 #include "engine/codec/encodable_value.h"
+#include "engine/codec/nesting_limit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,7 @@ inline constexpr std::uint8_t kByteList = 8;
 inline constexpr std::uint8_t kList = 12;
 inline constexpr std::uint8_t kMap = 13;
 // Lists and maps nested deeper than this are refused when decoding.
-inline constexpr int kMaxDepth = 256;
+inline constexpr int kMaxDepth = kMaxNestingDepth;
 } // namespace wire
 
 // Appends values to a buffer. Offsets for float alignment are counted from the buffer's start.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace host_main {
@@ -47,22 +48,42 @@ std::string ExecutableDirectoryOf(const std::string &programPath)
     return dir;
 }
 
-std::u16string VersionFromText(const std::string &text)
+std::u16string VersionFromText(const std::string &text, std::string *problem)
 {
+    const auto refuse = [problem](const char *why) {
+        if (problem)
+            *problem = why;
+        return std::u16string();
+    };
+    const auto skipBlanks = [&text](std::size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+        return at;
+    };
     const std::string key = "\"version\"";
     const auto keyAt = text.find(key);
     if (keyAt == std::string::npos)
-        return {};
-    const auto colon = text.find(':', keyAt + key.size());
-    if (colon == std::string::npos)
-        return {};
-    const auto open = text.find('"', colon + 1);
-    if (open == std::string::npos)
-        return {};
-    const auto close = text.find('"', open + 1);
-    if (close == std::string::npos)
-        return {};
-    return Utf16FromUtf8(text.substr(open + 1, close - open - 1));
+        return refuse("no \"version\" member");
+    const std::size_t colon = skipBlanks(keyAt + key.size());
+    if (colon >= text.size() || text[colon] != ':')
+        return refuse("no colon after \"version\"");
+    const std::size_t open = skipBlanks(colon + 1);
+    if (open >= text.size() || text[open] != '"')
+        return refuse("the version is not a text");
+    std::size_t close = open + 1;
+    while (close < text.size() && text[close] != '"') {
+        if (text[close] == '\\' || static_cast<unsigned char>(text[close]) < 0x20)
+            return refuse("the version holds an escape or a control character");
+        ++close;
+    }
+    if (close >= text.size())
+        return refuse("the version text is not closed");
+    if (close == open + 1)
+        return refuse("the version is empty");
+    const std::u16string version = Utf16FromUtf8(text.substr(open + 1, close - open - 1));
+    if (version.empty())
+        return refuse("the version is not UTF-8");
+    return version;
 }
 
 std::u16string ReadTitleVersion(const std::string &executableDir)
@@ -76,11 +97,17 @@ std::u16string ReadTitleVersion(const std::string &executableDir)
     } catch (const std::exception &) {
         return {}; // not UTF-8
     }
-    if (!in)
+    if (!in) {
+        std::cerr << name << " cannot be read; the title has no version" << std::endl;
         return {};
+    }
     std::ostringstream content;
     content << in.rdbuf();
-    return VersionFromText(content.str());
+    std::string problem;
+    const std::u16string version = VersionFromText(content.str(), &problem);
+    if (version.empty())
+        std::cerr << name << ": " << problem << "; the title has no version" << std::endl;
+    return version;
 }
 
 std::u16string WindowTitle(const std::u16string &version)

@@ -22,13 +22,14 @@ std::string ReplaceAll(std::string text, const std::string &from, const std::str
 // ("//server/share/..."); the long-path prefix "\\?\" (and "\\?\UNC\") is dropped.
 std::string ExecutableDirectoryOf(const std::string &programPath);
 
-// The bytes between the first pair of double quotes after the first ":" that follows the
-// first "\"version\"" in the text, checked as UTF-8 and given as UTF-16; empty when any piece
-// is missing or the bytes are no UTF-8. A text scan, not a JSON parse.
-std::u16string VersionFromText(const std::string &text);
+// The text value of the first "\"version\"" member: after the key only blanks, a colon, blanks
+// and a double-quoted text without escapes or control characters, in UTF-8; given as UTF-16.
+// Empty (and why in *problem) when the version cannot be read that way, e.g. for a number, a
+// null or an empty text. A text scan, not a JSON parse.
+std::u16string VersionFromText(const std::string &text, std::string *problem = nullptr);
 
 // VersionFromText of executableDir (UTF-8) + "/data/app_assets/assets/VersionConfig.ini"; empty
-// when the file cannot be read.
+// when the file or its version cannot be read, which is logged to standard error.
 std::u16string ReadTitleVersion(const std::string &executableDir);
 
 // "Quorvane Utility v<version>", or "Quorvane Utility" for an empty version.

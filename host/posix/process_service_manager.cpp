@@ -1,9 +1,13 @@
 #include "process_service_manager.h"
 
+#include "engine/port_config.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -87,7 +91,7 @@ service_control::ServiceManager::Handle ProcessServiceManager::openManager()
 
 service_control::ServiceManager::Handle ProcessServiceManager::openService(Handle manager, const std::string &name)
 {
-    if (manager != kManager || name != service_control::kServiceName)
+    if (manager != kManager || name != service_control::kServiceName || _port <= 0)
         return 0;
     return ::access(_program.c_str(), X_OK) == 0 ? kService : 0;
 }
@@ -165,11 +169,15 @@ pid_t ProcessServiceManager::childPid() const
 
 int PrintServicePort(const std::string &executableDir)
 {
-    std::ifstream in(executableDir + "/config/port.config");
-    long port = 0;
-    if (in >> port && port > 0 && port < 65536)
-        return int(port);
-    return 19999;
+    const std::string path = executableDir + "/config/port.config";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return port_config::kDefaultPort;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const std::optional<int> port = port_config::portFromText(text))
+        return *port;
+    std::cerr << path << " holds no port number: \"" << text << "\"; the print service is not started" << std::endl;
+    return 0;
 }
 
 } // namespace posix_service

@@ -44,7 +44,8 @@ private:
     bool _stopSent = false;
 };
 
-// The port of the print service: the number in <dir>/config/port.config, else 19999.
+// The port of the print service from <dir>/config/port.config (port_config::portFromText):
+// 19999 when the file does not exist, 0 (logged; no service is offered) when it holds no port.
 int PrintServicePort(const std::string &executableDir);
 
 } // namespace posix_service

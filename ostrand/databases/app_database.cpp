@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/tool/app_paths.h"
+#include "core/tool/json_input.h"
 #include "core/tool/error_hooks.h"
 #include "core/tool/log_utils.h"
 #include "orm/table_sql.h"
@@ -86,7 +87,8 @@ bool seedTable(SqlSession &session, const QString &assetsDir, const QString &tab
     }
     Json records;
     try {
-        records = Json::parse(file.readAll().toStdString()).at("RECORDS");
+        const QByteArray text = file.readAll();
+        records = json_input::parse(text.constData(), std::size_t(text.size())).at("RECORDS");
         if (!records.is_array())
             throw std::runtime_error("\"RECORDS\" is not a list");
     } catch (const std::exception &e) {

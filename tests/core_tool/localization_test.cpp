@@ -1,5 +1,6 @@
 #include "core/tool/app_preferences.h"
 #include "core/tool/localization.h"
+#include "core/tool/log_utils.h"
 
 #include "support/temp_program_dir.h"
 
@@ -66,4 +67,33 @@ TEST(ShippedTranslations, EveryLocaleHasEveryKey)
     for (auto it = keys.begin(); it != keys.end(); ++it)
         EXPECT_EQ(it.value().size(), Localization::supportedLocales().size())
             << it.key().toStdString() << " only in " << it.value().join(",").toStdString();
+}
+
+TEST_F(LocalizationTest, AnUnusableLanguageFileIsLoggedWithWhatIsWrong)
+{
+    LogUtils::init();
+    Localization::instance().init();
+    ASSERT_TRUE(Localization::instance().setLocale("en-US"));
+    struct Case {
+        const char *name;
+        QByteArray content;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"a list", R"(["hello", "Hello"])", "ru-RU.json: the language file is a JSON array, not an object"},
+        {"a text", R"("hello")", "ru-RU.json: the language file is a JSON string, not an object"},
+        {"cut short", R"({"hello": "Hello)", "ru-RU.json: not well-formed JSON"},
+        {"empty", "", "ru-RU.json: no JSON value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        programDir.write("data/app_assets/assets/lang/ru-RU.json", c.content);
+        EXPECT_FALSE(Localization::instance().setLocale("ru-RU"));
+        EXPECT_EQ(Localization::instance().currentLocale(), "en-US");
+        QFile log(LogUtils::logFilePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << text.toStdString();
+        EXPECT_FALSE(text.contains("no error occurred"));
+    }
 }

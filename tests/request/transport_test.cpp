@@ -102,7 +102,7 @@ TEST_F(TransportTest, PortFileIsReadOnlyOnceUntilTheClientIsRebuilt)
 
 TEST_F(TransportTest, UnusablePortTextFailsEveryAttemptWithoutRaising)
 {
-    for (const char *text : {"abc", "", "0", "70000", "20001 20002", "-5"}) {
+    for (const char *text : {"abc", "", "0", "70000", "20001 20002", "-5", "47510abc", "+80", "0x50"}) {
         SCOPED_TRACE(text);
         programDir.write("config/port.config", QByteArray(text));
         HttpClient::resetForTesting();

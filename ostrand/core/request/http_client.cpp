@@ -1,8 +1,10 @@
 #include "core/request/http_client.h"
 
 #include "core/request/http_get_config.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
+#include "engine/port_config.h"
 
 #include <QThreadStorage>
 
@@ -23,19 +25,16 @@ void logFailure(const QString &cause)
     LogUtils::d(QString::fromUtf8("请求异常----------------------------------") + cause);
 }
 
-// "http://127.0.0.1:<port>" when the text is a port number alone; an invalid URL otherwise.
+// "http://127.0.0.1:<port>" when the text is a port number; an invalid URL otherwise.
 QUrl baseUrlFor(const QString &portText)
 {
-    bool ok = false;
-    const int port = portText.toInt(&ok);
-    const bool digitsOnly = !portText.isEmpty()
-                            && std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
-    if (!ok || !digitsOnly || port < 1 || port > 65535)
+    const std::optional<int> port = port_config::portFromText(portText.toStdString());
+    if (!port)
         return {};
     QUrl url;
     url.setScheme(QString::fromUtf8("http"));
     url.setHost(QString::fromUtf8("127.0.0.1"));
-    url.setPort(port);
+    url.setPort(*port);
     url.setPath(QString::fromUtf8("/"));
     return url;
 }
@@ -50,14 +49,13 @@ const HttpTransformer &HttpTransformer::instance()
 
 HttpResponse HttpTransformer::parse(const QByteArray &body) const
 {
-    auto decoded = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (decoded.is_discarded())
-        throw std::runtime_error("the reply body is not JSON");
-    if (!decoded.is_object())
-        throw std::runtime_error(std::string("the reply body is a JSON ") + decoded.type_name() + ", not an object");
     HttpResponse response;
+    try {
+        response.data = json_input::parseObject(std::string_view(body.constData(), std::size_t(body.size())), "the reply body");
+    } catch (const json_input::Error &e) {
+        throw std::runtime_error(std::string("the reply body is not usable: ") + e.what());
+    }
     response.result = true;
-    response.data = std::move(decoded);
     return response;
 }
 

@@ -5,7 +5,7 @@
 
 namespace http_getConfig {
 
-inline constexpr const char *defaultPort = "19999";
+inline constexpr const char *defaultPort = "19999"; // port_config::kDefaultPort
 
 // The port text from config/port.config beside the program, with surrounding white space
 // (a line end, for instance) removed; "19999" when the file or its folder is missing or the

@@ -1,6 +1,7 @@
 #include "core/tool/get_dir_by_provider.h"
 
 #include "core/tool/app_paths.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 
 #include <QDir>
@@ -94,10 +95,11 @@ nlohmann::ordered_json readJsonFromFile(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     const QByteArray bytes = file.readAll();
-    auto json = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        throw std::runtime_error(path.toStdString() + " is not a JSON object");
-    return json;
+    try {
+        return json_input::parseObject(std::string_view(bytes.constData(), std::size_t(bytes.size())), path.toStdString());
+    } catch (const json_input::Error &e) {
+        throw std::runtime_error(path.toStdString() + " is not usable: " + e.what());
+    }
 }
 
 } // namespace getDirByProvider

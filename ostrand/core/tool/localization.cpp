@@ -2,11 +2,11 @@
 
 #include "core/tool/app_paths.h"
 #include "core/tool/app_preferences.h"
+#include "core/tool/json_input.h"
+#include "core/tool/log_utils.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 
 #include <stdexcept>
@@ -34,22 +34,27 @@ QString normalised(QString locale)
 bool Localization::load(const QString &locale, QString *error)
 {
     QFile file(QDir(AppPaths::assetsDir()).filePath("lang/" + locale + ".json"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto refuse = [&](const QString &why) {
+        const QString message = file.fileName() + ": " + why;
+        LogUtils::d(QStringLiteral("language file not loaded: ") + message);
         if (error)
-            *error = file.fileName() + ": " + file.errorString();
+            *error = message;
         return false;
-    }
-    QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (!doc.isObject()) {
-        if (error)
-            *error = file.fileName() + ": " + parse.errorString();
-        return false;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    nlohmann::ordered_json object;
+    try {
+        const QByteArray bytes = file.readAll();
+        object = json_input::parseObject(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                         "the language file");
+    } catch (const json_input::Error &e) {
+        return refuse(QString::fromUtf8(e.what()));
     }
     QHash<QString, QString> texts;
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        texts.insert(it.key(), it.value().toString());
+    for (const auto &[key, value] : object.items())
+        texts.insert(QString::fromStdString(key),
+                     value.is_string() ? QString::fromStdString(value.get_ref<const std::string &>()) : QString());
     _texts = std::move(texts);
     _locale = locale;
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/tool/app_paths.h"
 #include "core/tool/get_dir_by_provider.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ QString readCurrentLan()
                 throw std::runtime_error(file.errorString().toStdString());
             const QByteArray bytes = file.readAll();
             file.close();
-            const auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            const auto json = json_input::parse(bytes.constData(), std::size_t(bytes.size()));
             const auto &value = json.at("languageType");
             LogUtils::d(QStringLiteral("languageType->") + QString::fromStdString(value.dump()));
             if (!value.is_string())

@@ -3,6 +3,7 @@
 #include "core/request/cloud/cloud_config.h"
 #include "core/request/cloud/cloud_http.h"
 #include "core/tool/files/cache_utils.h"
+#include "core/tool/json_input.h"
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
@@ -33,7 +34,7 @@ constexpr std::chrono::milliseconds kReceiveTimeout{30000};
 Json decoded(const Json &data)
 {
     if (data.is_string())
-        return Json::parse(data.get<std::string>());
+        return json_input::parse(data.get_ref<const std::string &>());
     return data;
 }
 

@@ -3,6 +3,7 @@
 #include "core/request/http_api.h"
 #include "core/tool/device/reconnect.h"
 #include "core/tool/files/file.h"
+#include "core/tool/json_input.h"
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/toast_service.h"
@@ -60,7 +61,7 @@ std::variant<FormData, Refusal> decode(const QByteArray &text, const QStringList
 {
     Json file;
     try {
-        file = Json::parse(text.constData(), text.constData() + text.size());
+        file = json_input::parse(text.constData(), std::size_t(text.size()));
     } catch (const std::exception &e) {
         logJsonError(QString::fromUtf8(e.what()));
         return formatError();

@@ -87,8 +87,11 @@ TEST(HostMain, VersionFromText)
         {"no blanks", R"({"version":"1.2"})", u"1.2"},
         {"other keys first", "{\"name\": \"x\",\n \"version\" : \"2.0 beta\"}", u"2.0 beta"},
         {"taken as it stands", R"({"version": " 3.1 "})", u" 3.1 "},
-        {"no unescaping", R"({"version": "a\"b"})", u"a\\"},
-        {"number picks the next quoted text", R"({"version": 6.4, "name": "x"})", u"name"},
+        {"an escape is not read", R"({"version": "a\"b"})", u""},
+        {"a number is no version", R"({"version": 6.4, "name": "x"})", u""},
+        {"null is no version", R"({"version": null, "a": 1})", u""},
+        {"a list is no version", R"({"version": ["1"]})", u""},
+        {"a line end inside", "{\"version\": \"1\n2\"}", u""},
         {"not UTF-8", "{\"version\": \"\xFF\"}", u""},
         {"UTF-8", "{\"version\": \"v\xC3\xA9\xE4\xB8\xAD\"}", u"v\u00E9\u4E2D"},
         {"empty value", R"({"version": ""})", u""},
@@ -119,6 +122,12 @@ TEST(HostMain, ReadTitleVersionFromTheAssetFile)
         std::filesystem::create_directories(dir / "data/app_assets/assets");
         std::ofstream(dir / "data/app_assets/assets/VersionConfig.ini") << "{\n  \"version\": \"6.40.10\"\n}\n";
         EXPECT_EQ(ReadTitleVersion(folder), u"6.40.10");
+        // An odd file gives no version (so the title has none), and says why.
+        std::ofstream(dir / "data/app_assets/assets/VersionConfig.ini") << R"({"version": null, "a": "b"})";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadTitleVersion(folder), u"");
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(logged.find("the version is not a text; the title has no version"), std::string::npos) << logged;
         std::filesystem::remove_all(dir);
     }
 }

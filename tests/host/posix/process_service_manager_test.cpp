@@ -136,7 +136,9 @@ TEST(PrintServicePort, ReadsTheConfiguredPort)
         const char *content;
         int port;
     };
-    const Case cases[] = {{"19999", 19999}, {"20345\n", 20345}, {"", 19999}, {"abc", 19999}, {"70000", 19999}, {"0", 19999}};
+    // The same reading as the app's: what is no port is refused (0), not taken in part.
+    const Case cases[] = {{"19999", 19999}, {"20345\n", 20345}, {" 20346 \r\n", 20346}, {"47510abc", 0},
+                          {"", 0}, {"abc", 0}, {"70000", 0}, {"0", 0}, {"+80", 0}, {"80 81", 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.content);
         std::ofstream(dir / "config/port.config") << c.content;
@@ -145,4 +147,12 @@ TEST(PrintServicePort, ReadsTheConfiguredPort)
     std::filesystem::remove(dir / "config/port.config");
     EXPECT_EQ(posix_service::PrintServicePort(dir.string()), 19999);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(ProcessServiceTest, WithoutAPortNoServiceIsOfferedOrStarted)
+{
+    ProcessServiceManager manager(program, {}, dir.string(), 0);
+    EXPECT_EQ(manager.openService(manager.openManager(), kServiceName), 0);
+    EXPECT_NE(StartServiceAndWait(manager, kServiceName), 1);
+    EXPECT_EQ(manager.childPid(), -1);
 }

@@ -4,6 +4,7 @@
 #include "core/request/cloud/cloud_settings.h"
 #include "core/tool/env_config.h"
 #include "core/tool/get_dir_by_provider.h"
+#include "core/tool/json_input.h"
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/toast_service.h"
@@ -47,7 +48,7 @@ cloud_http::Headers listRequestHeaders() { return {{QByteArray("language"), QByt
 // The entries of data.list; raises std::runtime_error when the body is not that JSON.
 QList<CloudConfigEntry> parseList(const QByteArray &body)
 {
-    const auto json = nlohmann::json::parse(body.constData(), body.constData() + body.size());
+    const auto json = json_input::parse(body.constData(), std::size_t(body.size()));
     if (!json.is_object() || !json.contains("data") || !json["data"].is_object() || !json["data"].contains("list")
         || !json["data"]["list"].is_array())
         throw std::runtime_error("the reply holds no data.list");

@@ -1,6 +1,7 @@
 #include "core/tool/config/data_converter.h"
 
 #include "core/tool/get_dir_by_provider.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 
 #include <QDir>
@@ -95,11 +96,9 @@ ordered_json DataConverter::decodeConfigText(const QByteArray &base64)
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         throw std::runtime_error("the content is not Base64 text");
     const QByteArray &bytes = decoded.decoded;
-    // The JSON reader checks the UTF-8 of every text as it goes.
-    ordered_json value = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    if (!value.is_object())
-        throw std::runtime_error("the decoded JSON value is not an object");
-    return value;
+    // The JSON reader checks the UTF-8 of every text and the nesting depth.
+    return json_input::parseObject(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                   "the decoded configuration");
 }
 
 ordered_json DataConverter::processDllFiles(const QString &folder)

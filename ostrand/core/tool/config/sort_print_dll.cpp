@@ -2,6 +2,7 @@
 
 #include "core/tool/app_paths.h"
 #include "core/tool/get_dir_by_provider.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 
 #include <QDir>
@@ -39,9 +40,8 @@ QString getConfigByKey()
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + file.fileName().toStdString());
         const QByteArray bytes = file.readAll();
-        const auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        if (!json.is_object())
-            throw std::runtime_error("VersionConfig.ini is not a JSON object");
+        const auto json = json_input::parseObject(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                                  "VersionConfig.ini");
         const auto it = json.find("version");
         if (it == json.end())
             return {};

@@ -1,12 +1,11 @@
 #include "core/tool/files/asset_settings.h"
 
 #include "core/tool/app_paths.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace asset_settings {
 
@@ -18,18 +17,20 @@ QString text(const QString &file, const QString &key)
         LogUtils::d(QStringLiteral("read setting %1 from %2 failed: %3").arg(key, path, in.errorString()));
         return {};
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        LogUtils::d(QStringLiteral("read setting %1 from %2 failed: not a JSON object").arg(key, path));
+    nlohmann::ordered_json object;
+    try {
+        const QByteArray bytes = in.readAll();
+        object = json_input::parseObject(std::string_view(bytes.constData(), std::size_t(bytes.size())), "the file");
+    } catch (const json_input::Error &e) {
+        LogUtils::d(QStringLiteral("read setting %1 from %2 failed: %3").arg(key, path, QString::fromUtf8(e.what())));
         return {};
     }
-    const QJsonValue value = doc.object().value(key);
-    if (!value.isString()) {
+    const auto value = object.find(key.toStdString());
+    if (value == object.end() || !value->is_string()) {
         LogUtils::d(QStringLiteral("read setting %1 from %2 failed: no text").arg(key, path));
         return {};
     }
-    return value.toString();
+    return QString::fromStdString(value->get_ref<const std::string &>());
 }
 
 } // namespace asset_settings
