@@ -6,6 +6,11 @@
 #include "orm/store_settings.h"
 #include "orm/tables.h"
 
+#include "core/tool/timing.h"
+
+#include <QRandomGenerator>
+
+#include <exception>
 #include <vector>
 
 namespace orm_migrate {
@@ -62,11 +67,18 @@ bool createWithRows(SqlSession &session, const MigrationSql &sql, const QString 
         return true;
     }
     // MySQL commits every CREATE at once: fill a scratch table and rename it into place, so
-    // that the table appears with its rows or not at all.
-    const QString scratch = table + QStringLiteral("__seeding");
+    // that the table appears with its rows or not at all. The scratch name is this seeding's
+    // own; what a seeding that was stopped halfway left is dropped first (the migration lock is
+    // held, so no other seeding is running).
+    const QString prefix = table + QStringLiteral("__seeding");
+    for (const QVariantMap &left : session.queryRows(sql.leftScratchTables, {prefix + QStringLiteral("%")})) {
+        const QString name = left.first().toString();
+        if (name.startsWith(prefix))
+            session.exec(QStringLiteral("DROP TABLE IF EXISTS ") + session.quote(name));
+    }
+    const QString scratch = prefix + QStringLiteral("_") + QString::number(QRandomGenerator::global()->generate(), 16);
     const QString dropScratch = QStringLiteral("DROP TABLE IF EXISTS ") + session.quote(scratch);
     const std::vector<ColumnValues> values = rows();
-    session.exec(dropScratch);
     try {
         session.exec(create(scratch));
         {
@@ -191,7 +203,9 @@ QCoro::Task<void> ensureTbGroupWithDefaults(std::shared_ptr<orm::AppPrismaClient
     }
 }
 
-QCoro::Task<void> migrate(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
+namespace {
+
+QCoro::Task<void> migrateSteps(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
 {
     // (Tasks are named before they are awaited, see store_connection.h.)
     auto createMigrate = [create = sql.createMigrate](SqlSession &session) { session.exec(create); };
@@ -224,6 +238,34 @@ QCoro::Task<void> migrate(std::shared_ptr<orm::AppPrismaClient> client, Migratio
         auto step = columnStep(client, current, columns[from - 1], from + 1);
         current = co_await std::move(step);
     }
+}
+
+} // namespace
+
+QCoro::Task<void> migrate(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
+{
+    // Programs that start on one database at the same moment migrate it one after the other.
+    const auto wait = timing::scaled(kMigrationLockWait);
+    auto lock = [wait](SqlSession &session) { session.lock(kMigrationLock, wait); };
+    auto locking = client->connection()->run(std::move(lock));
+    co_await std::move(locking);
+    std::exception_ptr failure;
+    try {
+        auto steps = migrateSteps(client, sql);
+        co_await std::move(steps);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        auto unlock = [](SqlSession &session) { session.unlock(kMigrationLock); };
+        auto unlocking = client->connection()->run(std::move(unlock));
+        co_await std::move(unlocking);
+    } catch (const std::exception &e) {
+        // The lock goes with the connection at the latest.
+        orm::diagnostics::line(QStringLiteral("migration unlock fail: ") + QString::fromUtf8(e.what()));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace orm_migrate

@@ -10,15 +10,23 @@
 // table is created together with its default rows (one transaction on SQLite; on MySQL the
 // table is built under a scratch name and renamed into place), so a seeding that failed leaves
 // no table behind and is tried again. A table that exists is never touched, even when empty.
+//
+// Programs that migrate one database at the same moment take turns: the whole migration runs
+// under the database's lock "migrate" (SqlSession::lock), waited for at most
+// kMigrationLockWait.
 #include "orm/app_prisma_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace orm_migrate {
+
+inline const QString kMigrationLock = QStringLiteral("migrate");
+inline constexpr std::chrono::milliseconds kMigrationLockWait{std::chrono::seconds(120)};
 
 struct ColumnStep {
     QString column;
@@ -33,6 +41,7 @@ struct MigrationSql {
     QString createUserIndex; // a statement of its own (SQLite), or empty
     std::function<QString(const QString &table)> createGroup;
     QString tableExists; // binds the table name
+    QString leftScratchTables; // MySQL: binds a LIKE pattern; the names of the tables matching it
     QString versionZeroStep; // creates tb_device; run through splitSQL
     ColumnStep updateTime, showSN, showModel;
 };

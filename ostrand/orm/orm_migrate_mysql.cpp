@@ -49,6 +49,8 @@ orm_migrate::MigrationSql build()
     };
     s.tableExists = QStringLiteral(
         "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?");
+    s.leftScratchTables = QStringLiteral(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE ?");
     // MySQL commits a CREATE TABLE at once, so this step may have run before its version was
     // recorded; "IF NOT EXISTS" lets it run again.
     s.versionZeroStep = QStringLiteral("CREATE TABLE IF NOT EXISTS `tb_device` (\n"

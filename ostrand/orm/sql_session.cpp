@@ -3,6 +3,7 @@
 #include "orm/text_keeper.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 
 #include "core/tool/timing.h"
 
@@ -253,12 +254,65 @@ void SqlSession::open()
 
 void SqlSession::close()
 {
+    _fileLocks.clear(); // unlocks them
+    _serverLocks.clear(); // the server lets them go with the connection
     if (QSqlDatabase::contains(_name)) {
         QSqlDatabase db = database();
         if (db.isOpen())
             db.close();
     }
     _open = false;
+}
+
+QString SqlSession::serverLockName(const QString &name)
+{
+    // Server locks are named for the whole server: the name holds the database's, hashed to
+    // stay within the server's limit on lock names.
+    const auto rows = queryRows(QStringLiteral("SELECT CONCAT('ostrand:', LEFT(SHA2(CONCAT(DATABASE(), ':', ?), 256), 40)) AS n"),
+                                {name});
+    return rows.value(0).value(QStringLiteral("n")).toString();
+}
+
+void SqlSession::lock(const QString &name, std::chrono::milliseconds wait)
+{
+    if (!_open)
+        throw ConnectionError(QStringLiteral("The database connection is not open"), false);
+    const double seconds = std::max<double>(0.0, double(wait.count()) / 1000.0);
+    if (provider() == PrismaProvider::mysql) {
+        if (_serverLocks.contains(name))
+            return;
+        const QString key = serverLockName(name);
+        const auto rows = queryRows(QStringLiteral("SELECT GET_LOCK(?, ?) AS got"), {key, seconds});
+        const QVariant got = rows.value(0).value(QStringLiteral("got"));
+        if (got.isNull() || got.toLongLong() != 1)
+            throw StoreError(QStringLiteral("The database is busy: another program still holds its %1 lock after %2 s")
+                                 .arg(name)
+                                 .arg(seconds));
+        _serverLocks.append(name);
+        return;
+    }
+    if (_fileLocks.count(name))
+        return;
+    auto file = std::make_unique<QLockFile>(_settings.sqliteFile + QStringLiteral(".") + name + QStringLiteral(".lock"));
+    file->setStaleLockTime(0); // only a lock whose program has ended is taken over
+    if (!file->tryLock(int(wait.count()))) {
+        const QLockFile::LockError error = file->error();
+        throw StoreError(error == QLockFile::LockFailedError
+                             ? QStringLiteral("The database is busy: another program still holds its %1 lock after %2 s")
+                                   .arg(name)
+                                   .arg(seconds)
+                             : QStringLiteral("The %1 lock beside the database cannot be made (%2)").arg(name, _settings.sqliteFile));
+    }
+    _fileLocks.emplace(name, std::move(file));
+}
+
+void SqlSession::unlock(const QString &name)
+{
+    _fileLocks.erase(name);
+    if (!_serverLocks.removeAll(name) || !_open)
+        return;
+    const QString key = serverLockName(name);
+    queryRows(QStringLiteral("SELECT RELEASE_LOCK(?) AS released"), {key});
 }
 
 QString SqlSession::quote(const QString &identifier) const

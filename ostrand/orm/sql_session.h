@@ -13,9 +13,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <type_traits>
 
+class QLockFile;
 class QSqlError;
 class QSqlQuery;
 
@@ -65,6 +69,14 @@ public:
     // Runs a query; every row as column name -> value.
     QList<QVariantMap> queryRows(const QString &sql, const QVariantList &values = {});
 
+    // A named lock of the database, held by this connection until unlock() or until the
+    // connection closes, so that work that must not overlap (the migration) runs in one
+    // program at a time: on MySQL a lock of the server for this database (GET_LOCK), on SQLite
+    // a lock file beside the database file. Waits at most `wait` for a program holding it;
+    // raises StoreError when the lock cannot be had.
+    void lock(const QString &name, std::chrono::milliseconds wait);
+    void unlock(const QString &name);
+
     // Runs body() in a transaction: committed when it returns, rolled back when it throws.
     template <class F> auto transaction(F body) -> std::invoke_result_t<F>
     {
@@ -93,8 +105,12 @@ private:
     bool forEachSqliteRow(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row);
     [[noreturn]] void fail(const QString &what, const QSqlError &error);
 
+    QString serverLockName(const QString &name);
+
     ConnectionSettings _settings;
     QString _name;
+    std::map<QString, std::unique_ptr<QLockFile>> _fileLocks; // SQLite: the locks held
+    QStringList _serverLocks;                                 // MySQL: the locks held
     bool _open = false;
     qint64 _lastInsertId = 0;
 };
