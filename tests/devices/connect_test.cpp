@@ -63,8 +63,8 @@ TEST_F(Connect, TickedDevicesAreOpenedCommittedAndStampedWithoutADialog)
         EXPECT_EQ(row.version, QString::fromStdString("3.1." + std::string(row.sn->endsWith("a") ? "a" : "b")));
     }
     // The list reloaded: the connected rows come first and show their status.
-    EXPECT_EQ(table()->deviceRows()[0].item->status, 1);
-    EXPECT_EQ(table()->deviceRows()[2].item->deviceRecord.id, rows[2].id);
+    EXPECT_EQ(table()->deviceItem(0)->status, 1);
+    EXPECT_EQ(table()->deviceItem(2)->deviceRecord.id, rows[2].id);
     EXPECT_EQ(page->countLabel()->text(), t("connectedPrinterCount") + ": 2");
 }
 
@@ -193,7 +193,7 @@ TEST_F(Connect, AFailedStatusReadStillConnects)
     EXPECT_TRUE(HttpApi::connectIdsList.contains(rows[0].id));
     EXPECT_EQ(HttpApi::printerIdStatusMap.value(rows[0].id), "");
     EXPECT_TRUE(ToastService::toasts().contains(t("readStatus") + t("readFileFail")));
-    EXPECT_EQ(table()->deviceRows()[0].cells[0]->text(), t("connected")) << "shown as connected";
+    EXPECT_EQ(table()->cellText(0, 0), t("connected")) << "shown as connected";
 }
 
 TEST_F(Connect, StatusBytesThatCannotBeReadDoNotLeaveThePrinterOpenUnknown)
