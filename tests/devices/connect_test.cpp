@@ -8,6 +8,7 @@
 #include "devices/draggable_tab_bar.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,57 @@ TEST_F(Connect, OnlyTheLastPressWithinTheDebounceRuns)
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(page->finishedActions(), before + 1);
     EXPECT_EQ(sim.requests("PrinterOpen").size(), 1u);
+}
+
+// A ticked id without a row of the account (deleted meanwhile) is named in the result dialog
+// and left out; the other devices are connected.
+TEST_F(Connect, AnIdWithoutARowIsReportedAndTheOthersConnect)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}});
+    open();
+    const qint64 gone = rows[0].id + 1000;
+    const int before = page->finishedActions();
+    page->_connectDeviceByIds({gone, rows[0].id});
+    finished(before);
+    EXPECT_EQ(HttpApi::connectIdsList, QList<qint64>{rows[0].id});
+    const auto items = dialogItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].message, t("deviceNotFound") + " (id " + QString::number(gone) + ")");
+}
+
+// A device whose open is still waiting for the print service is not opened a second time by
+// a double tap or another press; it ends connected once.
+TEST_F(Connect, ADeviceWhoseOpenRunsIsNotOpenedAgain)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}});
+    open();
+    const int hold = rule("PrinterOpen", nullptr, [](zuno_sim::ScriptRule &r) {
+        r.hold = true;
+        r.times = 1;
+    });
+    const auto released = qScopeGuard([&] { sim.release(hold); });
+    tick(rows[0].id);
+    const int before = page->finishedActions();
+    page->connectButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sim.requests("PrinterOpen").empty(); }));
+
+    // A double tap on the device's name, as the mouse gives it.
+    QWidget *viewport = table()->view()->viewport();
+    const QPoint at = table()->cellRect(rowIndex(rows[0].id), device_list::GroupAbleDataTable::nameColumn).center();
+    click(viewport, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(page->finishedActions(), before + 1) << "the double tap ended at once";
+    page->_connectDeviceByIds({rows[0].id});
+    finished(before + 1);
+
+    sim.release(hold);
+    finished(before + 2);
+    EXPECT_EQ(sim.requests("PrinterOpen").size(), 1u);
+    EXPECT_EQ(HttpApi::connectIdsList, QList<qint64>{rows[0].id});
+    EXPECT_EQ(HttpApi::batchIdsList, QList<qint64>{rows[0].id});
 }
 
 TEST_F(Connect, OpenOutcomesEndAsMessagesOfOneResultDialog)
