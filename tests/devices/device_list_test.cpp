@@ -18,7 +18,15 @@ namespace {
 using devicestest::DeviceListTest;
 using testsupport::await;
 
-class DeviceListPage : public DeviceListTest {};
+class DeviceListPage : public DeviceListTest {
+protected:
+    static orm::TbDeviceWhereInput whereId(const QList<qint64> &ids)
+    {
+        orm::TbDeviceWhereInput where;
+        where.id = orm::intIn(ids);
+        return where;
+    }
+};
 
 TEST_F(DeviceListPage, ShowsTheAccountsGroupsAsTabsAndTheirDevicesConnectedFirstThenNewest)
 {
@@ -370,12 +378,13 @@ TEST_F(DeviceListPage, DeleteRemovesOnlyTheAccountsOwnDevicesAndNeedsTheRight)
         await(page->_delPrinter());
 
         EXPECT_EQ(storedDevices().size(), 1u + c.leftOfOwn);
-        EXPECT_EQ(storedDevices(orm::TbDeviceWhereInput{.id = orm::intEquals(other.id)}).size(), 1)
+        EXPECT_EQ(storedDevices(whereId({other.id})).size(), 1)
             << "the other group's device stays";
-        if (c.toast)
+        if (c.toast) {
             EXPECT_EQ(ToastService::toasts(), QStringList{t(c.toast)});
+        }
         page.reset();
-        await(store()->tbDevice().deleteMany(orm::TbDeviceWhereInput{.id = orm::intIn({other.id, own.id})}));
+        await(store()->tbDevice().deleteMany(whereId({other.id, own.id})));
         sim.removeDevice("own");
     }
 }

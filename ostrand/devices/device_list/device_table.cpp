@@ -226,7 +226,10 @@ GroupAbleDataTable::GroupAbleDataTable(Callbacks callbacks, QWidget *parent)
     _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _view->horizontalHeader()->hide();
     _view->verticalHeader()->hide();
-    _view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Every column a sixth of the width, set here whenever the view's width changes.
+    _view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    _view->horizontalHeader()->setMinimumSectionSize(0);
+    _view->viewport()->installEventFilter(this);
     // Every row is as high as two lines: nothing is measured per row.
     _view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     _view->setItemDelegate(new CellDelegate(
@@ -329,6 +332,21 @@ void GroupAbleDataTable::doubleTap(int deviceRow, int column)
 void GroupAbleDataTable::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitColumns();
+}
+
+bool GroupAbleDataTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _view->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void GroupAbleDataTable::fitColumns()
+{
+    const int width = _view->viewport()->width();
+    for (int c = 0; c < columnCount; ++c)
+        _view->setColumnWidth(c, width * (c + 1) / columnCount - width * c / columnCount);
     layoutHeader();
 }
 

@@ -67,8 +67,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitColumns();
     void restyle();
     void layoutHeader();
     void syncSelectAll();
