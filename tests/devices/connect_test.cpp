@@ -313,6 +313,27 @@ TEST_F(Connect, DisconnectClosesTheTickedConnectedDevicesAndReportsEach)
     EXPECT_EQ(deliveredCounts().last(), 0);
 }
 
+// A disconnect in which one close fails still tells the other pages the batch's new size: the
+// devices closed before the failure have left it.
+TEST_F(Connect, AFailedDisconnectStillAnnouncesTheNewBatchSize)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}, {"b", "QL-203"}});
+    open();
+    connectTicked({rows[0].id, rows[1].id});
+    ASSERT_EQ(HttpApi::batchIdsList.size(), 2);
+    HttpApi::printerIdMap.remove(rows[1].id); // its close cannot find the printer
+    const int announced = int(deliveredCounts().size());
+
+    const int before = page->finishedActions();
+    page->disconnectButton()->click();
+    finished(before);
+
+    EXPECT_EQ(HttpApi::batchIdsList, QList<qint64>{rows[1].id});
+    const QList<int> counts = deliveredCounts();
+    ASSERT_GT(counts.size(), announced);
+    EXPECT_EQ(counts.last(), 1);
+}
+
 TEST_F(Connect, DisconnectWithoutAnswerKeepsTheDeviceConnected)
 {
     const auto rows = usbDevices({{"a", "QL-203"}});
