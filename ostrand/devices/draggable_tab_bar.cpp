@@ -1,6 +1,7 @@
 #include "devices/draggable_tab_bar.h"
 
 #include "core/request/request_log.h"
+#include "core/tool/localization.h"
 #include "ui_kit/app_colors.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
@@ -109,6 +110,23 @@ void DraggableTabBar::setHost(QList<Group> groups, int selectedIndex)
         QTimer::singleShot(0, this, [this] { recheckThumb(); });
 }
 
+void DraggableTabBar::setCounts(QList<int> counts)
+{
+    if (counts == _counts)
+        return;
+    _counts = std::move(counts);
+    restyle();
+}
+
+QString DraggableTabBar::tabTitle(int index) const
+{
+    if (index < 0 || index >= _groups.size())
+        return {};
+    const QString name = translate(_groups[index].name);
+    const int count = _counts.value(index, 0);
+    return count > 0 ? name + QStringLiteral(" · ") + translate("tickedOnTab", {{"count", count}}) : name;
+}
+
 void DraggableTabBar::tapTab(int index)
 {
     _selectedIndex = index;
@@ -162,6 +180,8 @@ void DraggableTabBar::restyle()
     for (int i = 0; i < _tabs.size(); ++i) {
         InsButtonParams params = _tabs[i]->params();
         const bool selected = i == _selectedIndex;
+        params.title = tabTitle(i);
+        params.translateTitle = false;
         params.textColor = selected ? QColor(Qt::white) : AppColors::theme();
         params.color = selected ? AppColors::theme() : nearWhite();
         params.minWidth = Dim::w(300);

@@ -32,6 +32,11 @@ public:
     // makes the bar re-check its thumb after the next frame.
     void setHost(QList<Group> groups, int selectedIndex);
     void setOnTab(std::function<void(int)> onTab) { _onTab = std::move(onTab); }
+    // How many entries are ticked on each tab; a tab with ticks shows their count after its
+    // name (the device list, whose ticks may lie on tabs that are not shown).
+    void setCounts(QList<int> counts);
+    // The caption of tab i as shown.
+    QString tabTitle(int index) const;
 
     // A tap on tab i.
     void tapTab(int index);
@@ -59,6 +64,7 @@ private:
     double stripWidth() const;
 
     QList<Group> _groups;
+    QList<int> _counts;
     std::function<void(int)> _onTab;
     int _selectedIndex = 0;
     double _thumbOffset = 0;

@@ -8,6 +8,7 @@
 #include "devices/draggable_tab_bar.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,8 @@ TEST_F(Connect, TickedDevicesAreOpenedCommittedAndStampedWithoutADialog)
         EXPECT_EQ(row.version, QString::fromStdString("3.1." + std::string(row.sn->endsWith("a") ? "a" : "b")));
     }
     // The list reloaded: the connected rows come first and show their status.
-    EXPECT_EQ(table()->deviceRows()[0].item->status, 1);
-    EXPECT_EQ(table()->deviceRows()[2].item->deviceRecord.id, rows[2].id);
+    EXPECT_EQ(table()->deviceItem(0)->status, 1);
+    EXPECT_EQ(table()->deviceItem(2)->deviceRecord.id, rows[2].id);
     EXPECT_EQ(page->countLabel()->text(), t("connectedPrinterCount") + ": 2");
 }
 
@@ -118,6 +119,57 @@ TEST_F(Connect, OnlyTheLastPressWithinTheDebounceRuns)
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(page->finishedActions(), before + 1);
     EXPECT_EQ(sim.requests("PrinterOpen").size(), 1u);
+}
+
+// A ticked id without a row of the account (deleted meanwhile) is named in the result dialog
+// and left out; the other devices are connected.
+TEST_F(Connect, AnIdWithoutARowIsReportedAndTheOthersConnect)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}});
+    open();
+    const qint64 gone = rows[0].id + 1000;
+    const int before = page->finishedActions();
+    page->_connectDeviceByIds({gone, rows[0].id});
+    finished(before);
+    EXPECT_EQ(HttpApi::connectIdsList, QList<qint64>{rows[0].id});
+    const auto items = dialogItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].message, t("deviceNotFound") + " (id " + QString::number(gone) + ")");
+}
+
+// A device whose open is still waiting for the print service is not opened a second time by
+// a double tap or another press; it ends connected once.
+TEST_F(Connect, ADeviceWhoseOpenRunsIsNotOpenedAgain)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}});
+    open();
+    const int hold = rule("PrinterOpen", nullptr, [](zuno_sim::ScriptRule &r) {
+        r.hold = true;
+        r.times = 1;
+    });
+    const auto released = qScopeGuard([&] { sim.release(hold); });
+    tick(rows[0].id);
+    const int before = page->finishedActions();
+    page->connectButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sim.requests("PrinterOpen").empty(); }));
+
+    // A double tap on the device's name, as the mouse gives it.
+    QWidget *viewport = table()->view()->viewport();
+    const QPoint at = table()->cellRect(rowIndex(rows[0].id), device_list::GroupAbleDataTable::nameColumn).center();
+    click(viewport, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(page->finishedActions(), before + 1) << "the double tap ended at once";
+    page->_connectDeviceByIds({rows[0].id});
+    finished(before + 1);
+
+    sim.release(hold);
+    finished(before + 2);
+    EXPECT_EQ(sim.requests("PrinterOpen").size(), 1u);
+    EXPECT_EQ(HttpApi::connectIdsList, QList<qint64>{rows[0].id});
+    EXPECT_EQ(HttpApi::batchIdsList, QList<qint64>{rows[0].id});
 }
 
 TEST_F(Connect, OpenOutcomesEndAsMessagesOfOneResultDialog)
@@ -193,7 +245,7 @@ TEST_F(Connect, AFailedStatusReadStillConnects)
     EXPECT_TRUE(HttpApi::connectIdsList.contains(rows[0].id));
     EXPECT_EQ(HttpApi::printerIdStatusMap.value(rows[0].id), "");
     EXPECT_TRUE(ToastService::toasts().contains(t("readStatus") + t("readFileFail")));
-    EXPECT_EQ(table()->deviceRows()[0].cells[0]->text(), t("connected")) << "shown as connected";
+    EXPECT_EQ(table()->cellText(0, 0), t("connected")) << "shown as connected";
 }
 
 TEST_F(Connect, StatusBytesThatCannotBeReadDoNotLeaveThePrinterOpenUnknown)
@@ -259,6 +311,27 @@ TEST_F(Connect, DisconnectClosesTheTickedConnectedDevicesAndReportsEach)
     EXPECT_TRUE(HttpApi::printerIdMap.isEmpty());
     EXPECT_EQ(HttpApi::printerIdStatusMap.value(rows[0].id), "kept");
     EXPECT_EQ(deliveredCounts().last(), 0);
+}
+
+// A disconnect in which one close fails still tells the other pages the batch's new size: the
+// devices closed before the failure have left it.
+TEST_F(Connect, AFailedDisconnectStillAnnouncesTheNewBatchSize)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}, {"b", "QL-203"}});
+    open();
+    connectTicked({rows[0].id, rows[1].id});
+    ASSERT_EQ(HttpApi::batchIdsList.size(), 2);
+    HttpApi::printerIdMap.remove(rows[1].id); // its close cannot find the printer
+    const int announced = int(deliveredCounts().size());
+
+    const int before = page->finishedActions();
+    page->disconnectButton()->click();
+    finished(before);
+
+    EXPECT_EQ(HttpApi::batchIdsList, QList<qint64>{rows[1].id});
+    const QList<int> counts = deliveredCounts();
+    ASSERT_GT(counts.size(), announced);
+    EXPECT_EQ(counts.last(), 1);
 }
 
 TEST_F(Connect, DisconnectWithoutAnswerKeepsTheDeviceConnected)

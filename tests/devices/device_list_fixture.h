@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTableView>
 
 namespace devicestest {
 
@@ -104,9 +106,8 @@ protected:
     device_list::GroupAbleDataTable *table() const { return page->table(); }
     int rowIndex(qint64 deviceId) const
     {
-        const auto &rows = table()->deviceRows();
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].item->deviceRecord.id == deviceId)
+        for (int i = 0; i < table()->deviceRowCount(); ++i)
+            if (table()->deviceItem(i)->deviceRecord.id == deviceId)
                 return i;
         return -1;
     }
@@ -114,7 +115,7 @@ protected:
     {
         const int row = rowIndex(deviceId);
         ASSERT_GE(row, 0) << "device " << deviceId << " is not shown";
-        table()->deviceRows()[row].box->click();
+        click(table()->view()->viewport(), table()->tickBoxRect(row).center());
         testsupport::pumpEvents(std::chrono::milliseconds(20));
     }
     // Ticks and connects the devices with the page's button.
@@ -125,6 +126,17 @@ protected:
         const int before = page->finishedActions();
         page->connectButton()->click();
         finished(before);
+    }
+
+    // A left click (press and release) at a point of the widget, as the window system sends it.
+    static void click(QWidget *widget, QPoint at)
+    {
+        const QPointF local(at);
+        const QPointF global(widget->mapToGlobal(at));
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &release);
     }
 
     static QList<AlertToast *> dialogs()

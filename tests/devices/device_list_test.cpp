@@ -5,6 +5,8 @@
 #include "devices/draggable_tab_bar.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/menu_list.h"
+#include "orm/inputs.h"
+#include "../host/unused_port.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,7 +18,15 @@ namespace {
 using devicestest::DeviceListTest;
 using testsupport::await;
 
-class DeviceListPage : public DeviceListTest {};
+class DeviceListPage : public DeviceListTest {
+protected:
+    static orm::TbDeviceWhereInput whereId(const QList<qint64> &ids)
+    {
+        orm::TbDeviceWhereInput where;
+        where.id = orm::intIn(ids);
+        return where;
+    }
+};
 
 TEST_F(DeviceListPage, ShowsTheAccountsGroupsAsTabsAndTheirDevicesConnectedFirstThenNewest)
 {
@@ -67,26 +77,25 @@ TEST_F(DeviceListPage, ShowsTheAccountsGroupsAsTabsAndTheirDevicesConnectedFirst
     EXPECT_TRUE(page->tabs()[0].items.first() == HttpApi::printerAllList.first()) << "the same row objects";
 
     EXPECT_EQ(table()->titleRows(), QStringList{t("defaultGroupName")});
-    ASSERT_EQ(table()->deviceRows().size(), 3);
-    const auto &first = table()->deviceRows()[0];
-    EXPECT_EQ(first.cells[0]->text(), t("connected")) << "a connected device without a status text";
-    EXPECT_EQ(first.cells[2]->text(), "QL-203 Pro");
-    EXPECT_EQ(first.cells[3]->text(), "USB");
-    EXPECT_EQ(first.cells[4]->text(), "LABEL-7");
-    EXPECT_EQ(table()->deviceRows()[1].cells[0]->text(), t("noConnected"));
-    EXPECT_EQ(table()->deviceRows()[1].cells[4]->text(), "SN-new");
+    ASSERT_EQ(table()->deviceRowCount(), 3);
+    EXPECT_EQ(table()->cellText(0, 0), t("connected")) << "a connected device without a status text";
+    EXPECT_EQ(table()->cellText(0, 2), "QL-203 Pro");
+    EXPECT_EQ(table()->cellText(0, 3), "USB");
+    EXPECT_EQ(table()->cellText(0, 4), "LABEL-7");
+    EXPECT_EQ(table()->cellText(1, 0), t("noConnected"));
+    EXPECT_EQ(table()->cellText(1, 4), "SN-new");
     EXPECT_EQ(page->countLabel()->text(), t("connectedPrinterCount") + ": 1");
     EXPECT_EQ(table()->headers(),
               (QStringList{t("status"), t("name"), t("model"), t("interface"), t("serialNumber"), t("version")}));
 
     page->tabBar()->tabs()[2]->click();
     EXPECT_EQ(page->selectedGroupIndex(), 2);
-    ASSERT_EQ(table()->deviceRows().size(), 2);
+    ASSERT_EQ(table()->deviceRowCount(), 2);
     QStringList interfaces, models, serials;
-    for (const auto &row : table()->deviceRows()) {
-        interfaces.append(row.cells[3]->text());
-        models.append(row.cells[2]->text());
-        serials.append(row.cells[4]->text());
+    for (int row = 0; row < table()->deviceRowCount(); ++row) {
+        interfaces.append(table()->cellText(row, 3));
+        models.append(table()->cellText(row, 2));
+        serials.append(table()->cellText(row, 4));
     }
     interfaces.sort();
     EXPECT_EQ(interfaces, (QStringList{"IP: ", "IP: 10.0.0.5"}));
@@ -111,7 +120,7 @@ TEST_F(DeviceListPage, AGroupWithoutDevicesShowsItsTitleOnly)
     open();
     page->selectTab(1);
     EXPECT_EQ(table()->titleRows(), QStringList{t("COM")});
-    EXPECT_TRUE(table()->deviceRows().isEmpty());
+    EXPECT_TRUE((table()->deviceRowCount() == 0));
     EXPECT_FALSE(table()->selectAllBox()->isChecked());
 }
 
@@ -159,7 +168,7 @@ TEST_F(DeviceListPage, TickingAConnectedDeviceJoinsTheBatchAnUnconnectedOneOnlyT
     tick(rows[0].id);
     EXPECT_TRUE(HttpApi::batchIdsList.isEmpty());
     EXPECT_EQ(device_list::_selectedIds, QList<qint64>{rows[1].id});
-    EXPECT_FALSE(table()->deviceRows()[rowIndex(rows[0].id)].box->isChecked()) << "the page reloaded and redrew";
+    EXPECT_FALSE(table()->ticked(rowIndex(rows[0].id))) << "the page reloaded and redrew";
 }
 
 TEST_F(DeviceListPage, SelectAllTicksEveryDeviceOfTheShownGroup)
@@ -184,13 +193,13 @@ TEST_F(DeviceListPage, EveryConnectedCountEventReloadsTheList)
 {
     const auto rows = usbDevices({{"a", "QL-203"}});
     open();
-    ASSERT_EQ(table()->deviceRows()[0].cells[0]->text(), t("noConnected"));
+    ASSERT_EQ(table()->cellText(0, 0), t("noConnected"));
     HttpApi::connectIdsList.append(rows[0].id);
     HttpApi::printerIdStatusMap.insert(rows[0].id, "Paper jam");
     const int loads = page->finishedLoads();
     HttpApi::announceBatchSize();
     reloaded(loads);
-    EXPECT_EQ(table()->deviceRows()[0].cells[0]->text(), "Paper jam");
+    EXPECT_EQ(table()->cellText(0, 0), "Paper jam");
     EXPECT_EQ(page->countLabel()->text(), t("connectedPrinterCount") + ": 1");
 }
 
@@ -215,7 +224,7 @@ TEST_F(DeviceListPage, RefreshKeepsTheTicksOfConnectedDevicesAndDropsUnreachable
     std::sort(ticks.begin(), ticks.end());
     EXPECT_EQ(ticks, (QList<qint64>{rows[0].id, rows[1].id})) << "ticks are the batch before the check";
     EXPECT_TRUE(device_list::dialogTextList.isEmpty());
-    EXPECT_EQ(table()->deviceRows()[rowIndex(rows[0].id)].cells[0]->text() + ",", t("uncover"));
+    EXPECT_EQ(table()->cellText(rowIndex(rows[0].id), 0) + ",", t("uncover"));
 
     await(page->_refresh());
     EXPECT_EQ(device_list::_selectedIds, QList<qint64>{rows[0].id}) << "the dropped device loses its tick next time";
@@ -240,7 +249,7 @@ TEST_F(DeviceListPage, DeleteClosesTheTickedDevicesAndRemovesTheirRows)
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].id, rows[2].id);
     EXPECT_TRUE(device_list::_selectedIds.isEmpty());
-    ASSERT_EQ(table()->deviceRows().size(), 1);
+    ASSERT_EQ(table()->deviceRowCount(), 1);
 }
 
 TEST_F(DeviceListPage, DeleteWithNothingTickedDoesNothing)
@@ -259,11 +268,11 @@ TEST_F(DeviceListPage, AFailedLoadKeepsWhatIsShown)
 {
     usbDevices({{"a", "QL-203"}});
     open();
-    ASSERT_EQ(table()->deviceRows().size(), 1);
+    ASSERT_EQ(table()->deviceRowCount(), 1);
     await(creat_prisma::disconnectFromDatabase(), std::chrono::seconds(10));
     orm::DataBaseInfo::reset(); // a client with no database: every query raises
     EXPECT_ANY_THROW(await(page->_getDeviceList()));
-    EXPECT_EQ(table()->deviceRows().size(), 1);
+    EXPECT_EQ(table()->deviceRowCount(), 1);
     EXPECT_EQ(HttpApi::printerAllList.size(), 1);
 }
 
@@ -271,19 +280,164 @@ TEST_F(DeviceListPage, AFailedLoadKeepsWhatIsShown)
 
 namespace {
 
-TEST_F(DeviceListPage, ATabIndexAReloadLeftBehindShowsTheFirstTab)
+TEST_F(DeviceListPage, TheShownTabStaysATabWhenAReloadHasFewer)
 {
     storedUsb(simUsb("a", "QL-203"), "a");
     open();
     page->selectTab(2);
-    login("1");
-    const int loads = page->finishedLoads();
-    HttpApi::announceBatchSize();
-    reloaded(loads);
+    ASSERT_EQ(page->selectedGroupIndex(), 2);
+    page->selectTab(7);
+    EXPECT_EQ(page->selectedGroupIndex(), 2) << "an index beyond the tabs is not taken";
+    login("1"); // the other groups were taken from the account
+    await(page->_getDeviceList());
     ASSERT_EQ(page->tabs().size(), 1);
+    EXPECT_EQ(page->selectedGroupIndex(), 0);
     EXPECT_EQ(table()->titleRows(), QStringList{t("defaultGroupName")});
-    EXPECT_EQ(table()->deviceRows().size(), 1);
+    EXPECT_EQ(table()->deviceRowCount(), 1);
     EXPECT_EQ(page->tabBar()->selectedIndex(), 0);
+}
+
+// A tick changes the batch, not the rows: the list is not loaded again and the model repaints
+// that one row; the batch size is still announced to the other pages.
+TEST_F(DeviceListPage, ATickRepaintsItsRowWithoutReloading)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}, {"b", "QL-203"}, {"c", "QL-203"}});
+    open();
+    int resets = 0;
+    QList<int> repainted;
+    QObject::connect(table()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(table()->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &from, const QModelIndex &to) {
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             repainted.append(row);
+                     });
+    int announced = 0;
+    HttpApi::connectPrinterCount.listen(page.get(), [&](const int &) { ++announced; });
+    const int loads = page->finishedLoads();
+
+    tick(rows[1].id);
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+
+    EXPECT_EQ(page->finishedLoads(), loads);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(repainted, QList<int>{table()->model()->rowOf(rows[1].id)});
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(table()->ticked(rowIndex(rows[1].id)));
+    EXPECT_EQ(page->toolbar()->shownIcon(1), "assets/svg/del_on.svg") << "delete is active";
+}
+
+// The ticks and the result messages are those of one login: a page of the next login starts
+// without them (a page made again within the login keeps them).
+TEST_F(DeviceListPage, TicksAndMessagesBelongToOneLogin)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}, {"b", "QL-203"}});
+    open();
+    tick(rows[0].id);
+    device_list::dialogTextList.append(InfoItem{"x", "old message"});
+    page.reset();
+    open();
+    EXPECT_EQ(device_list::_selectedIds, QList<qint64>{rows[0].id}) << "the same login";
+    EXPECT_TRUE(table()->ticked(rowIndex(rows[0].id)));
+
+    page.reset();
+    await(creat_prisma::disconnectFromDatabase(), std::chrono::seconds(30));
+    await(creat_prisma::createPrismaClient(creat_prisma::DatabaseConfig{}), std::chrono::seconds(30));
+    login("1,3,4");
+    open();
+    EXPECT_TRUE(device_list::_selectedIds.isEmpty());
+    EXPECT_TRUE(device_list::dialogTextList.isEmpty());
+    EXPECT_FALSE(table()->ticked(rowIndex(rows[0].id)));
+    EXPECT_EQ(page->toolbar()->shownIcon(1), "assets/svg/delete.svg") << "delete is not active";
+    await(page->_delPrinter());
+    EXPECT_EQ(storedDevices().size(), 2);
+}
+
+// Delete works on the account's own rows only, and only for an account with the right, checked
+// in the action itself.
+TEST_F(DeviceListPage, DeleteRemovesOnlyTheAccountsOwnDevicesAndNeedsTheRight)
+{
+    struct Case {
+        const char *name;
+        qint64 addDel;
+        int leftOfOwn;
+        const char *toast;
+    };
+    for (const Case &c : {Case{"with the right", 1, 0, nullptr}, Case{"without it", 0, 1, "noPermission"}}) {
+        SCOPED_TRACE(c.name);
+        orm::TbDevice foreign;
+        foreign.groupId = 2; // a group the account does not see
+        foreign.name = "elsewhere";
+        foreign.model = "QL-203";
+        const auto other = storeDevice(foreign);
+        const auto own = usbDevices({{"own", "QL-203"}})[0];
+        login("1,3,4", c.addDel);
+        open();
+        device_list::_selectedIds = {other.id, own.id};
+        ToastService::clearRecord();
+
+        await(page->_delPrinter());
+
+        EXPECT_EQ(storedDevices().size(), 1u + c.leftOfOwn);
+        EXPECT_EQ(storedDevices(whereId({other.id})).size(), 1)
+            << "the other group's device stays";
+        if (c.toast) {
+            EXPECT_EQ(ToastService::toasts(), QStringList{t(c.toast)});
+        }
+        page.reset();
+        await(store()->tbDevice().deleteMany(whereId({other.id, own.id})));
+        sim.removeDevice("own");
+    }
+}
+
+// Ticks on a tab that is not shown are counted beside that tab's name.
+TEST_F(DeviceListPage, TicksOnOtherTabsAreCountedBesideTheirTab)
+{
+    const auto rows = usbDevices({{"a", "QL-203"}, {"b", "QL-203"}});
+    orm::TbDevice net;
+    net.groupId = 4;
+    net.name = "kitchen";
+    net.model = "QR-80";
+    net.interface = 2;
+    storeDevice(net);
+    open();
+    tick(rows[0].id);
+    tick(rows[1].id);
+    page->tabBar()->tabs()[2]->click();
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(page->tabBar()->tabTitle(0), t("defaultGroupName") + " · " + translate("tickedOnTab", {{"count", 2}}));
+    EXPECT_EQ(page->tabBar()->tabs()[0]->caption(), page->tabBar()->tabTitle(0));
+    EXPECT_EQ(page->tabBar()->tabTitle(1), translate(page->tabs()[1].name)) << "no ticks there";
+    EXPECT_EQ(page->tabBar()->tabTitle(2), translate(page->tabs()[2].name)) << "the shown tab, no ticks";
+}
+
+// The store cannot be reached during a refresh: the tabs and rows stay and the operator is told.
+TEST_F(DeviceListPage, ARefreshWithoutTheDatabaseKeepsTheListAndSaysSo)
+{
+    usbDevices({{"a", "QL-203"}, {"b", "QL-203"}});
+    open();
+    ASSERT_EQ(page->tabs().size(), 3);
+    const int port = hosttest::unusedPort();
+    orm::ConnectionSettings down;
+    down.provider = orm::PrismaProvider::mysql;
+    down.host = "127.0.0.1";
+    down.port = port;
+    down.database = "ostrand";
+    down.user = "ostrand";
+    auto kept = store();
+    orm::DataBaseInfo::setPrisma(std::make_shared<orm::AppPrismaClient>(down));
+    ToastService::clearRecord();
+
+    await(page->_refresh(), std::chrono::seconds(60));
+
+    EXPECT_EQ(page->tabs().size(), 3);
+    EXPECT_EQ(table()->deviceRowCount(), 2);
+    EXPECT_EQ(HttpApi::printerAllList.size(), 2);
+    EXPECT_FALSE(ToastService::loadingShown());
+    const QStringList toasts = ToastService::toasts();
+    ASSERT_EQ(toasts.size(), 1) << toasts.join(" | ").toStdString();
+    const QString prefix = translate("databaseUnreachable", {{"reason", ""}});
+    EXPECT_TRUE(toasts[0].startsWith(prefix) && toasts[0].size() > prefix.size()) << toasts[0].toStdString();
+    orm::DataBaseInfo::setPrisma(kept);
 }
 
 } // namespace

@@ -98,8 +98,8 @@ TEST_F(AddPrinterDialog, ASuccessfulAddRefreshesTheList)
     const int loads = page->finishedLoads();
     EXPECT_TRUE(testsupport::await(content->confirm(), std::chrono::seconds(30)));
     reloaded(loads);
-    ASSERT_EQ(table()->deviceRows().size(), 1);
-    EXPECT_EQ(table()->deviceRows()[0].item->deviceRecord.sn, "SN-a");
+    ASSERT_EQ(table()->deviceRowCount(), 1);
+    EXPECT_EQ(table()->deviceItem(0)->deviceRecord.sn, "SN-a");
 }
 
 TEST_F(AddPrinterDialog, WithoutTabsTheDialogGetsNoGroup)

@@ -132,6 +132,59 @@ void LogUtils::resetForTesting()
     _initialised = false;
 }
 
+LogBatch::~LogBatch() { write(); }
+
+void LogBatch::d(const QString &message)
+{
+    try {
+        const auto when = std::chrono::system_clock::now();
+        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+        // The date part is the costly one; lines of one millisecond share it.
+        if (ms != _stampMs) {
+            _stampMs = ms;
+            _stamp = QStringLiteral("[") + localTime(when).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        }
+        _file += _stamp;
+        if (const int us = microsPart(when); us != 0)
+            _file += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
+        _file += QStringLiteral("]:  ");
+        _file += message;
+        _file += QStringLiteral("\r\n");
+        _echo += message;
+        _echo += QLatin1Char('\n');
+        ++_lines;
+    } catch (...) {
+        printLine(message);
+        printLine(QStringLiteral("Error saving log: cannot keep the line"));
+    }
+}
+
+void LogBatch::write()
+{
+    if (_lines == 0)
+        return;
+    try {
+        QString path;
+        {
+            std::lock_guard lock(LogUtils::_mutex);
+            path = LogUtils::_initialised ? LogUtils::_logFilePath : QString();
+        }
+        const bool written = path.isEmpty() || appendUtf8(path, _file);
+        const QByteArray echo = _echo.toUtf8();
+        std::fwrite(echo.constData(), 1, size_t(echo.size()), stdout);
+        std::fflush(stdout);
+        if (!written)
+            printLine(QStringLiteral("Error saving log: cannot append to ") + path);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Error saving log: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        printLine(QStringLiteral("Error saving log: unknown error"));
+    }
+    _file.clear();
+    _echo.clear();
+    _lines = 0;
+}
+
 namespace debug_log {
 namespace {
 

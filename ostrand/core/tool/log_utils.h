@@ -35,9 +35,35 @@ public:
     static void resetForTesting();
 
 private:
+    friend class LogBatch;
     static std::mutex _mutex;
     static QString _logFilePath;
     static bool _initialised;
+};
+
+// Many application-log lines written as one: each line gets its time stamp when it is added,
+// and the whole batch goes to the file (opened once) and to standard output when it is
+// written, at write() or at the end of the batch's life. The lines are the same as those of
+// LogUtils::d one by one. Never throws.
+class LogBatch {
+public:
+    LogBatch() = default;
+    ~LogBatch();
+    LogBatch(const LogBatch &) = delete;
+    LogBatch &operator=(const LogBatch &) = delete;
+
+    void d(const QString &message);
+    void d(const char *message) { d(QString::fromUtf8(message)); }
+    // Writes the lines added so far and starts empty.
+    void write();
+    int lineCount() const { return _lines; }
+
+private:
+    QString _file;   // the lines as the file gets them
+    QString _echo;   // the lines as standard output gets them
+    qint64 _stampMs = -1;
+    QString _stamp;  // "[yyyy-MM-dd HH:mm:ss.zzz" of _stampMs
+    int _lines = 0;
 };
 
 namespace debug_log {

@@ -18,6 +18,7 @@
 #include "orm/inputs.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace device_list {
 
@@ -68,6 +69,8 @@ QCoro::Task<void> storeConnectTime(qint64 deviceId, QString version)
     }
 }
 
+QSet<qint64> g_opening; // devices whose open runs
+
 bool stillPending(qint64 deviceId, const QString &printerId)
 {
     return HttpApi::pendingPrinterIdMap.contains(deviceId) && HttpApi::pendingPrinterIdMap.value(deviceId) == printerId;
@@ -75,9 +78,14 @@ bool stillPending(qint64 deviceId, const QString &printerId)
 
 } // namespace
 
+bool isOpening(qint64 deviceId) { return g_opening.contains(deviceId); }
+
 QCoro::Task<void> openAsyncTask(ItemPtr row)
 {
     const qint64 deviceId = row->deviceRecord.id;
+    if (g_opening.contains(deviceId))
+        co_return;
+    g_opening.insert(deviceId);
     const QString name = row->deviceRecord.name;
     const QString sn = row->deviceRecord.sn.value_or(QString());
     QString printerId;
@@ -139,7 +147,8 @@ QCoro::Task<void> openAsyncTask(ItemPtr row)
                 LogUtils::d("***openAsyncTask*** Start update printerIdMap");
                 HttpApi::printerIdMap.insert(deviceId, printerId);
                 HttpApi::printerIdStatusMap.insert(deviceId, status);
-                HttpApi::connectIdsList.append(deviceId);
+                if (!HttpApi::connectIdsList.contains(deviceId))
+                    HttpApi::connectIdsList.append(deviceId);
                 if (!HttpApi::batchIdsList.contains(deviceId))
                     HttpApi::batchIdsList.append(deviceId);
                 LogUtils::d("********openAsyncTask******** end update printerIdMap");
@@ -168,6 +177,7 @@ QCoro::Task<void> openAsyncTask(ItemPtr row)
     // Only this open's own entry: another open of the same device may have set a newer one.
     if (accepted && stillPending(deviceId, printerId))
         HttpApi::pendingPrinterIdMap.remove(deviceId);
+    g_opening.remove(deviceId);
 }
 
 QCoro::Task<QString> readPrinterStatus(QString printerId)

@@ -17,7 +17,10 @@ namespace device_list {
 // Opens one row's device and commits it to the shared state, unless the open was given up
 // meanwhile (its pending entry removed: the device was deleted, or the operator logged out),
 // in which case the new printer is closed again. Failures end as messages; never raises.
+// A device whose open is already running is left to that open (nothing happens).
 QCoro::Task<void> openAsyncTask(ItemPtr row);
+// Whether an open of the device is running.
+bool isOpening(qint64 deviceId);
 
 // The first status text of a just opened printer: "connected" when it reports nothing
 // (or normal), "" when the read failed (with the toast "readStatus" + "readFileFail").

@@ -4,26 +4,21 @@
 // connects and disconnects devices and re-checks their state. The ticked devices that are
 // connected are the batch (HttpApi::batchIdsList) every settings, test and tool page works on.
 //
-// The page reloads its rows on every event of HttpApi::connectPrinterCount. Store failures of a
-// load reach the error hook and leave the previous rows on screen; connect and disconnect
-// collect their outcomes in device_list::dialogTextList and show them in one result dialog.
-#include "core/request/broadcast_stream.h"
-#include "devices/add_by_sn/add_printer_by_sn.h"
+// The page draws its state holder's state (DeviceListBloc) and shows the dialogs it asks for;
+// connect and disconnect collect their outcomes in device_list::dialogTextList and show them in
+// one result dialog.
 #include "devices/device_group.h"
+#include "devices/device_list/device_list_bloc.h"
 #include "ui_kit/menu_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
-
-#include <optional>
 
 class DraggableTabBar;
 class IconModel;
 class InsButton;
 class QLabel;
-class QTimer;
 
 namespace device_list {
 class GroupAbleDataTable;
@@ -33,44 +28,35 @@ class DeviceList : public QWidget {
     Q_OBJECT
 public:
     enum ToolbarKind { addKind = 1, deleteKind = 2, refreshKind = 3, viewDeviceConfigKind = 4 };
-    static constexpr int connectDebounceMs = 500;
-    static constexpr int oneKeyDebounceMs = 300;
+    static constexpr int connectDebounceMs = DeviceListBloc::connectDebounceMs;
+    static constexpr int oneKeyDebounceMs = DeviceListBloc::oneKeyDebounceMs;
 
     explicit DeviceList(QWidget *parent = nullptr);
     ~DeviceList() override;
 
-    // Loads the account's groups and devices (replaces HttpApi::printerAllList) and redraws.
-    QCoro::Task<void> _getDeviceList();
-    // The refresh with the status check: keeps only the ticks of connected devices, checks
-    // every batch device and reloads.
-    QCoro::Task<void> _refresh();
-    // Deletes the ticked devices (closed at the service first) and refreshes.
-    QCoro::Task<void> _delPrinter();
+    DeviceListBloc *bloc() const { return _bloc; }
+
+    // The page's operations; the workflows are the state holder's.
+    QCoro::Task<void> _getDeviceList() { return _bloc->load(); }
+    QCoro::Task<void> _refresh() { return _bloc->refresh(); }
+    QCoro::Task<void> _delPrinter() { return _bloc->deleteTicked(); }
+    void _connectDevice() { _bloc->connectTicked(); }
+    void _connectDeviceByIds(QList<qint64> ids) { _bloc->connectByIdsDebounced(std::move(ids)); }
+    QCoro::Task<void> _closeDevice() { return _bloc->closeTicked(); }
+    void oneKeyAddPrinter() { _bloc->oneKey(); }
+    QCoro::Task<bool> changeDevice(qint64 deviceId) { return _bloc->changeDevice(deviceId); }
+    int findGroupIndexByInterface(qint64 type) const { return _bloc->findGroupIndexByInterface(type); }
     // The toolbar's dialogs.
     void _addPrinter();
     void _addPrinterWithoutConnect();
     void _addGroup();
-    // Index of the first tab whose group has that type, -1 when none.
-    int findGroupIndexByInterface(qint64 type) const;
-
-    // "connectPrinter": connects the ticked devices (the ticks when the debounce ends).
-    void _connectDevice();
-    // Connects these devices after the 500 ms debounce (only the last call within it runs).
-    void _connectDeviceByIds(QList<qint64> ids);
-    // "disconnect": closes every ticked connected device.
-    QCoro::Task<void> _closeDevice();
-    // "oneKeyConnectPrinter": after the 300 ms debounce, adds the print service's USB printers
-    // to the first USB group and connects them.
-    void oneKeyAddPrinter();
-    // A double tap that connects one unconnected device: false when it is connected already.
-    QCoro::Task<bool> changeDevice(qint64 deviceId);
     // Shows device_list::dialogTextList in the result dialog (emptied when it closes).
     void _showCustomDialog(bool redrawOnClose = true);
 
     // What the page shows (tests).
-    const QList<Group> &tabs() const { return _tabs; }
-    int selectedGroupIndex() const { return _selectedGroupIndex; }
-    void selectTab(int index);
+    const QList<Group> &tabs() const { return _bloc->state().tabs; }
+    int selectedGroupIndex() const { return _bloc->state().selectedGroupIndex; }
+    void selectTab(int index) { _bloc->selectTab(index); }
     device_list::GroupAbleDataTable *table() const { return _table; }
     IconModel *toolbar() const { return _toolbar; }
     QList<IconText> toolbarItems() const { return _toolbarItems; }
@@ -81,29 +67,18 @@ public:
     InsButton *disconnectButton() const { return _disconnectButton; }
     InsButton *addGroupButton() const { return _addGroupButton; }
     // Finished connect, disconnect and one-key actions (each ends by adding one), loads.
-    int finishedActions() const { return _finishedActions; }
-    int finishedLoads() const { return _finishedLoads; }
+    int finishedActions() const { return _bloc->finishedActions(); }
+    int finishedLoads() const { return _bloc->finishedLoads(); }
 
 private:
     void onToolbar(int kind);
+    // Draws the state: tabs, the shown tab's rows, the counts.
     void redraw();
-    // The end of a connect or disconnect action: counted, the page redrawn.
-    void endAction();
-    QList<Group> shownGroups() const;
-    QCoro::Task<void> connectByIds(QList<qint64> ids);
-    QCoro::Task<void> connectSelectedDevice(qint64 deviceId);
-    QCoro::Task<void> runOneKey();
-    void onDoubleTap(const ItemPtr &item, int column);
+    // Draws what a change of ticks changes: those rows, the tab counts, the delete entry.
+    void redrawTicks(const QList<qint64> &ids);
 
-    QList<Group> _tabs;
-    int _selectedGroupIndex = 0;
+    DeviceListBloc *_bloc;
     QList<IconText> _toolbarItems;
-    StreamSubscription _countSubscription;
-    QTimer *_connectTimer;
-    QTimer *_oneKeyTimer;
-    std::optional<QList<qint64>> _pendingConnectIds; // none: the ticks when the timer fires
-    int _finishedActions = 0;
-    int _finishedLoads = 0;
 
     IconModel *_toolbar;
     InsButton *_addGroupButton;

@@ -711,9 +711,11 @@ TEST_F(HostProgramTest, OneKeyConnectAddsTheUsbPrintersAndConnectConnectsOne)
     std::vector<hosttest::Band> boxes;
     ASSERT_TRUE(eventually([&] { return (boxes = deviceTickBoxes(*list)).size() == 2; })) << boxes.size() << " boxes";
     screenshot("one_key_added");
-    const int reloads = logCount("***_getDeviceList*** end");
+    // The untick is announced (the list itself is not read again for a tick).
+    const std::string announced = "设备列表监听 listen:connectPrinterCount Change,Start refresh Device List event";
+    const int announcements = logCount(announced);
     clickAt(list->left + 15, boxes[0].middle());
-    ASSERT_TRUE(waitForLogCount("***_getDeviceList*** end", reloads + 1)) << applicationLog();
+    ASSERT_TRUE(waitForLogCount(announced, announcements + 1)) << applicationLog();
 
     const auto before = store.query(storeFile(), "SELECT sn, update_time FROM tb_device ORDER BY sn");
     ASSERT_TRUE(before.has_value());
