@@ -6,8 +6,11 @@
 //   BM_ShowPage200          the same screen also shown and laid out once
 //   BM_ReadRaw50/<ms>       the requests a form read of 50 fields makes (reopen, drain, the 50
 //                           parameter reads), sent directly: the service's own time
-//   BM_ReadForm50/<ms>      DynamicFormScreenState::readData of the same 50 fields; target
-//                           within 10 % of BM_ReadRaw50
+//   BM_ReadForm50/<ms>      DynamicFormScreenState::readData of the same 50 fields
+//   BM_ReadSideBySide50/<ms> both of them in every iteration, one after the other, so that
+//                           they meet the same machine load: counters raw_ms and form_ms
+//                           (medians), ratio (median of the per-iteration form/raw ratios) and
+//                           ratio_p25, ratio_p75 (its spread); target ratio within 1.05
 // <ms> is a delay the simulated device adds to every parameter read (0: loopback only).
 #include "core/request/http_api.h"
 #include "core/request/http_client.h"
@@ -30,7 +33,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -185,6 +191,56 @@ void BM_ReadForm50(benchmark::State &state)
         g_sim->removeRule(rule);
 }
 BENCHMARK(BM_ReadForm50)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const double at = q * double(values.size() - 1);
+    const auto low = std::size_t(at);
+    const std::size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - double(low));
+}
+
+void BM_ReadSideBySide50(benchmark::State &state)
+{
+    QList<QString> commands;
+    for (int i = 0; i < 50; ++i)
+        commands.append(custom_instruction::getKey(1000 + i, 102, 1));
+    const FormFieldList fields = dynamic_form::parseForm(page(50, false), "en_US");
+    DynamicFormScreenState form(fields, std::make_shared<FormData>());
+    const int rule = addDelay(int(state.range(0)));
+    std::vector<double> raw, read, ratios;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    for (auto _ : state) {
+        // The order alternates, so that neither side always runs first.
+        const bool rawFirst = raw.size() % 2 == 0;
+        double rawMs = 0, formMs = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool doRaw = (side == 0) == rawFirst;
+            const auto start = Clock::now();
+            if (doRaw)
+                awaitVoid(rawRead(commands));
+            else
+                awaitVoid(form.readData());
+            (doRaw ? rawMs : formMs) = ms(Clock::now() - start);
+        }
+        state.SetIterationTime((rawMs + formMs) / 1000.0);
+        raw.push_back(rawMs);
+        read.push_back(formMs);
+        ratios.push_back(formMs / rawMs);
+    }
+    if (rule >= 0)
+        g_sim->removeRule(rule);
+    state.counters["raw_ms"] = quantile(raw, 0.5);
+    state.counters["form_ms"] = quantile(read, 0.5);
+    state.counters["ratio"] = quantile(ratios, 0.5);
+    state.counters["ratio_p25"] = quantile(ratios, 0.25);
+    state.counters["ratio_p75"] = quantile(ratios, 0.75);
+}
+BENCHMARK(BM_ReadSideBySide50)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 bool openDevice()
 {

@@ -139,8 +139,11 @@ InsProgress::InsProgress(const QString &label, double percent, const QString &st
     row->addSpacing(20);
     row->addWidget(_percentLabel);
     row->addSpacing(20);
-    row->addWidget(_statusLabel);
-    row->addStretch(1);
+    // A status with its reason can be long: it wraps in the room the row has left.
+    _statusLabel->setWordWrap(true);
+    _statusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(_statusLabel, 1);
+    row->addStretch(0); // the free room while no status is shown
     kit::watch(this, [this] { redraw(); });
 }
 

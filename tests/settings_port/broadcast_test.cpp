@@ -199,8 +199,14 @@ TEST_F(BroadcastTest, SearchListsTheNetworkDevicesAndTheServiceExtras)
     EXPECT_EQ(sends[0].json()["params"]["timeout"], 5000);
     EXPECT_EQ(sim.requests("BroadcastRecv")[0].json()["params"]["datatype"], 1);
 
-    // Selecting another row fills the panel from that device.
+    // Selecting another row fills the panel from that device; the inputs of the row left behind
+    // (reporting as their focus goes) change nothing of the device now chosen.
+    QPointer<IpAddressInput> leftBehind = page->findChild<IpAddressInput *>("ip");
+    leftBehind->field(3)->setText("77");
     state().select(1);
+    if (leftBehind)
+        leftBehind->_notifyChange();
+    EXPECT_EQ(state().devicesList().at(1).ip, "10.1.1.2") << "no mixed address";
     testsupport::pumpEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(page->findChild<IpAddressInput *>("ip")->address(), "10.1.1.2");
     EXPECT_TRUE(page->findChild<QCheckBox *>("dhcp")->isChecked());

@@ -5,6 +5,9 @@
 #include "update_fixture.h"
 
 #include "core/tool/config/data_converter.h"
+#include "orm/records.h"
+#include "core/tool/device/reconnect.h"
+#include "core/tool/timing.h"
 #include "system_setting/advanced_set/advanced_set_bloc.h"
 #include "system_setting/advanced_set/download_request.h"
 #include "ui_kit/form/dynamic_form.h"
@@ -136,6 +139,54 @@ TEST_F(ShippedModels, TheUpdateCentreFollowsTheModelInUse)
     EXPECT_TRUE(bloc.followConfiguration());
     EXPECT_TRUE(bloc.panel(update_kinds::Kind::screenResource).has_value());
     EXPECT_TRUE(bloc.panel(update_kinds::Kind::webFile).has_value());
+}
+
+TEST_F(ShippedModels, EveryPanelOfEveryDemoDeviceDownloadsToTheEnd)
+{
+    sim.loadScenarioFile((testsupport::TempProgramDir::sourceDir() + "/tools/zuno_sim/scenarios/demo.json").toStdString());
+    timing::setScale(0.01);
+    qint64 id = 0;
+    for (const std::string &simId : sim.deviceIds()) {
+        const zuno_sim::DeviceSpec spec = sim.device(simId);
+        SCOPED_TRACE(spec.model);
+        resetState();
+        rows.clear();
+        orm::TbDevice row;
+        row.id = ++id;
+        row.name = QString::fromStdString(spec.model);
+        row.model = row.name;
+        row.sn = QString::fromStdString(spec.sn);
+        if (spec.interface == zuno_sim::Interface::Net) {
+            row.interface = orm::connection_kind::ethernet;
+            row.ip = QString::fromStdString(spec.ip);
+            row.port = QString::number(spec.port);
+        }
+        addRow(row);
+        connect(row.id);
+        system_config::setBatchPrinterConfig(system_config::findModelEntry(system_config::systemConfig(), row.model));
+        AdvancedSetBloc bloc;
+        int started = 0;
+        for (const update_kinds::UpdatePanel &panel : bloc.panels()) {
+            if (panel.kind == update_kinds::Kind::webFile || !panel.startShown || panel.method.isEmpty())
+                continue;
+            ++started;
+            SCOPED_TRACE(panel.kindText.toStdString());
+            ToastService::clearRecord();
+            bloc.dropFile(panel.kind, sourceFile("demo.bin"));
+            const QString copy = CacheUtils::newCacheFile(sourceFile("demo.bin"));
+            testsupport::await(bloc.fileDownLoad(copy, panel.kindText, panel.method));
+            ASSERT_EQ(bloc.state().progressList.size(), 1);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return bloc.runningPolls() == 0; }));
+            EXPECT_EQ(bloc.state().progressList.first().progress, 100)
+                << bloc.state().progressList.first().statusText.toStdString();
+            EXPECT_FALSE(toasted("downFailed")) << ToastService::toasts().join(" | ").toStdString();
+            EXPECT_FALSE(toasted("btFirmwareLoadFailed"));
+            bloc.closeProgressDialog(bloc.dialogGeneration());
+            sim.finishRestart(simId);
+            testsupport::await(reconnect::reconnect());
+        }
+        EXPECT_GE(started, 2) << "the demo model offers its firmware and font panels";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -53,6 +54,20 @@ std::optional<QString> makeFolder(const QString &dir)
     return QString::fromLocal8Bit(error.message());
 }
 
+// The log file stays open between lines (a form read writes hundreds of them); every line is
+// flushed at once. Whether the file was removed meanwhile is looked at once a second at most,
+// and a removed file is made anew.
+struct OpenLog {
+    QFile file;
+    QString path;
+    QElapsedTimer checked;
+};
+OpenLog &openLog()
+{
+    static OpenLog log;
+    return log;
+}
+
 bool appendUtf8(const QString &path, const QString &text)
 {
     QFile file(path);
@@ -60,6 +75,31 @@ bool appendUtf8(const QString &path, const QString &text)
         return false;
     const QByteArray bytes = text.toUtf8();
     return file.write(bytes) == bytes.size();
+}
+
+// A line of the application log, through the file kept open.
+bool appendToOpenLog(const QString &path, const QString &text)
+{
+    OpenLog &log = openLog();
+    if (log.file.isOpen() && log.path != path)
+        log.file.close();
+    if (log.file.isOpen() && log.checked.elapsed() > 1000) {
+        if (!QFileInfo::exists(path))
+            log.file.close();
+        log.checked.start();
+    }
+    if (!log.file.isOpen()) {
+        log.file.setFileName(path);
+        log.path = path;
+        if (!log.file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        log.checked.start();
+    }
+    const QByteArray bytes = text.toUtf8();
+    const bool written = log.file.write(bytes) == bytes.size() && log.file.flush();
+    if (!written)
+        log.file.close(); // opened again for the next line
+    return written;
 }
 
 } // namespace
@@ -94,13 +134,13 @@ void LogUtils::d(const QString &message)
 {
     try {
         QString path;
+        bool written = true;
         {
             std::lock_guard lock(_mutex);
             path = _initialised ? _logFilePath : QString();
+            if (!path.isEmpty())
+                written = appendToOpenLog(path, formatLine(std::chrono::system_clock::now(), message) + QStringLiteral("\r\n"));
         }
-        bool written = true;
-        if (!path.isEmpty())
-            written = appendUtf8(path, formatLine(std::chrono::system_clock::now(), message) + QStringLiteral("\r\n"));
         printLine(message);
         if (!written)
             printLine(QStringLiteral("Error saving log: cannot append to ") + path);
@@ -128,6 +168,7 @@ bool LogUtils::initialised()
 void LogUtils::resetForTesting()
 {
     std::lock_guard lock(_mutex);
+    openLog().file.close();
     _logFilePath.clear();
     _initialised = false;
 }

@@ -371,9 +371,13 @@ QWidget *BroadcastSet::buildSettingPanel()
         row->addStretch();
         column->addLayout(row);
     };
-    const auto address = [this](const QString &value, const char *name, void (BroadcastSetState::*store)(const QString &)) {
-        auto *input = new IpAddressInput(value, [state = QPointer<BroadcastSetState>(_state), store](const QString &t) {
-            if (state)
+    // An input belongs to the device it was built for: a late report of an input already
+    // replaced (its focus leaving as another row is chosen) changes no other device.
+    const int shownIndex = _state->selectedIndex();
+    const auto address = [this, shownIndex](const QString &value, const char *name,
+                                            void (BroadcastSetState::*store)(const QString &)) {
+        auto *input = new IpAddressInput(value, [state = QPointer<BroadcastSetState>(_state), store, shownIndex](const QString &t) {
+            if (state && state->selectedIndex() == shownIndex)
                 (state->*store)(t);
         });
         input->setObjectName(QString::fromLatin1(name));
