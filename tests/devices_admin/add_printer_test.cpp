@@ -248,11 +248,14 @@ TEST_F(AddPrinterTest, AddressesAreCheckedBeforeAnythingIsSent)
         {"127.0.0.5", "91x0", "invalidPort"},
     };
     for (const Case &c : cases) {
+        // The state holder alone, without the dialog's widgets.
         ToastService::clearRecord();
-        auto dialog = open(netGroup);
-        dialog->setIp(c.ip);
-        dialog->setPort(c.port);
-        EXPECT_FALSE(confirm(*dialog)) << c.ip.toStdString() << ":" << c.port.toStdString();
+        AddPrinterBloc bloc(std::make_shared<AddPrinterInfo>());
+        await(bloc.loadGroups());
+        bloc.chooseGroup(netGroup);
+        bloc.setIp(c.ip);
+        bloc.setPort(c.port);
+        EXPECT_FALSE(await(bloc.confirm())) << c.ip.toStdString() << ":" << c.port.toStdString();
         EXPECT_EQ(ToastService::toasts(), QStringList{t(c.toast)}) << c.ip.toStdString() << ":" << c.port.toStdString();
     }
     EXPECT_TRUE(sim.requests("PrinterOpen").empty());
