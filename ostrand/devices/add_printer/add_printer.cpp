@@ -107,9 +107,9 @@ AddPrinter::AddPrinter(std::shared_ptr<AddPrinterInfo> info, OnDone onDone, QWid
     _layout = new QVBoxLayout(this);
     LogUtils::d(QStringLiteral("删除初始化addprinter"));
     rebuild();
-    spawn(loadGroups());
-    loadModels();
-    spawn(loadSerialPorts());
+    spawn(_bloc->loadGroups());
+    _bloc->loadModels();
+    spawn(_bloc->loadSerialPorts());
 }
 
 WidgetDialog *AddPrinter::show(QWidget *context, std::shared_ptr<AddPrinterInfo> info, OnDone onDone, OnClosed onClosed)
@@ -124,20 +124,6 @@ WidgetDialog *AddPrinter::show(QWidget *context, std::shared_ptr<AddPrinterInfo>
     dialog->present();
     return dialog;
 }
-
-QCoro::Task<void> AddPrinter::loadGroups() { return _bloc->loadGroups(); }
-void AddPrinter::loadModels() { _bloc->loadModels(); }
-QCoro::Task<void> AddPrinter::loadSerialPorts() { return _bloc->loadSerialPorts(); }
-void AddPrinter::chooseGroup(qint64 groupId) { _bloc->chooseGroup(groupId); }
-void AddPrinter::setName(const QString &name) { _bloc->setName(name); }
-void AddPrinter::setModel(const QString &model) { _bloc->setModel(model); }
-void AddPrinter::setSerialNumber(const QString &port) { _bloc->setSerialNumber(port); }
-void AddPrinter::setBaudRate(qint64 baudRate) { _bloc->setBaudRate(baudRate); }
-void AddPrinter::setParityCheck(const QString &parity) { _bloc->setParityCheck(parity); }
-void AddPrinter::setStopBit(const QString &stopBit) { _bloc->setStopBit(stopBit); }
-void AddPrinter::setControl(const QString &control) { _bloc->setControl(control); }
-void AddPrinter::setIp(const QString &ip) { _bloc->setIp(ip); }
-void AddPrinter::setPort(const QString &port) { _bloc->setPort(port); }
 
 QCoro::Task<bool> AddPrinter::confirm()
 {
@@ -175,16 +161,16 @@ void AddPrinter::rebuild()
 
     _groupSelect = addSelect(form, layout, QStringLiteral("grouping"), state.groups,
                              info.groupId > 0 ? std::optional<QVariant>(info.groupId) : std::nullopt,
-                             [this](const QVariant &v) { chooseGroup(v.toLongLong()); });
+                             [this](const QVariant &v) { _bloc->chooseGroup(v.toLongLong()); });
     _nameInput = nullptr;
     if (info.interface != orm::connection_kind::broadcast)
-        _nameInput = addInput(form, layout, QStringLiteral("name"), info.name, [this](const QString &t) { setName(t); });
+        _nameInput = addInput(form, layout, QStringLiteral("name"), info.name, [this](const QString &t) { _bloc->setName(t); });
     _modelPicker = nullptr;
     if (state.showModelType) {
         FuzzySearchWidgetParams p;
         p.items = state.models;
         p.labelWidth = captionWidth;
-        p.onSelect = [this](const QString &model) { setModel(model); };
+        p.onSelect = [this](const QString &model) { _bloc->setModel(model); };
         _modelPicker = new FuzzySearchWidget(p, form);
         layout->addWidget(_modelPicker);
     }
@@ -203,22 +189,22 @@ void AddPrinter::rebuild()
         break;
     case orm::connection_kind::com:
         _serialPort = addSelect(port, portLayout, QStringLiteral("portNumber"), state.serialPorts, shown(info.serialNumber),
-                                [this](const QVariant &v) { setSerialNumber(v.toString()); });
+                                [this](const QVariant &v) { _bloc->setSerialNumber(v.toString()); });
         _baudRate = addSelect(port, portLayout, QStringLiteral("baudRate"), add_printer_choices::baudRates(),
                               info.baudRate > 0 ? std::optional<QVariant>(info.baudRate) : std::nullopt,
-                              [this](const QVariant &v) { setBaudRate(v.toLongLong()); });
+                              [this](const QVariant &v) { _bloc->setBaudRate(v.toLongLong()); });
         _parity = addSelect(port, portLayout, QStringLiteral("parityCheck"), add_printer_choices::parities(),
-                            shown(info.parityCheck), [this](const QVariant &v) { setParityCheck(v.toString()); });
+                            shown(info.parityCheck), [this](const QVariant &v) { _bloc->setParityCheck(v.toString()); });
         _stopBit = addSelect(port, portLayout, QStringLiteral("stopBit"), add_printer_choices::stopBits(),
-                             shown(info.stopBit), [this](const QVariant &v) { setStopBit(v.toString()); });
+                             shown(info.stopBit), [this](const QVariant &v) { _bloc->setStopBit(v.toString()); });
         _flowControl = addSelect(port, portLayout, QStringLiteral("flowControl"), add_printer_choices::flowControls(),
-                                 shown(info.control), [this](const QVariant &v) { setControl(v.toString()); });
+                                 shown(info.control), [this](const QVariant &v) { _bloc->setControl(v.toString()); });
         break;
     case orm::connection_kind::ethernet:
         _ip = addInput(port, portLayout, QStringLiteral("ipAddress"), info.ip.value_or(QString()),
-                       [this](const QString &t) { setIp(t); });
+                       [this](const QString &t) { _bloc->setIp(t); });
         _port = addInput(port, portLayout, QStringLiteral("port"), info.port.value_or(QString()),
-                         [this](const QString &t) { setPort(t); });
+                         [this](const QString &t) { _bloc->setPort(t); });
         break;
     default:
         break;

@@ -46,24 +46,6 @@ public:
     const AddPrinterState &state() const { return _bloc->state(); }
     AddPrinterBloc *bloc() const { return _bloc; }
 
-    // The loads of the opening (each redraws when done); the changes; "confirm". All forwarded
-    // to the state holder.
-    QCoro::Task<void> loadGroups();
-    void loadModels();
-    QCoro::Task<void> loadSerialPorts();
-
-    // The form's changes.
-    void chooseGroup(qint64 groupId);
-    void setName(const QString &name);
-    void setModel(const QString &model);
-    void setSerialNumber(const QString &port);
-    void setBaudRate(qint64 baudRate);
-    void setParityCheck(const QString &parity);
-    void setStopBit(const QString &stopBit);
-    void setControl(const QString &control);
-    void setIp(const QString &ip);
-    void setPort(const QString &port);
-
     // The "confirm" button: answers whether devices were added (the dialog is then closed).
     QCoro::Task<bool> confirm();
 

@@ -11,6 +11,7 @@
 #include "databases/logs_code.h"
 #include "devices/account/account_check.h"
 #include "devices/account/store_feedback.h"
+#include "devices/account/store_reads.h"
 #include "devices/add_by_sn/add_printer_by_sn.h"
 #include "devices/add_printer/add_printer_checks.h"
 #include "devices/add_printer/serial_ports.h"
@@ -25,18 +26,7 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QString jsonText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    return {};
-}
+using add_printer_checks::jsonText;
 
 int replyCode(const Json &reply)
 {
@@ -61,11 +51,10 @@ QCoro::Task<void> closeQuietly(QString printerId)
 QCoro::Task<void> AddPrinterBloc::loadGroups()
 {
     QPointer<AddPrinterBloc> self(this);
-    auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-    auto task = groups.findMany();
-    const QList<orm::TbGroup> rows = co_await std::move(task);
-    if (self)
-        showGroups(rows);
+    auto read = store_reads::allRows(orm::DataBaseInfo::prisma()->tbGroup(), QStringLiteral("AddPrinter groups"));
+    const std::optional<QList<orm::TbGroup>> rows = co_await std::move(read);
+    if (self && rows)
+        showGroups(*rows);
 }
 
 void AddPrinterBloc::showGroups(const QList<orm::TbGroup> &rows)
