@@ -35,16 +35,16 @@ struct LoginState {
     bool loggedIn = false;
 
     struct Changes {
-        std::optional<Username> username;
-        std::optional<Password> password;
-        std::optional<Sqlite> sqlite;
-        std::optional<FormzStatus> status;
-        std::optional<bool> obscurePassword;
-        std::optional<bool> rememberPassword;
-        std::optional<bool> isDownloadingConfig;
-        std::optional<bool> passwordRemembered;
-        std::optional<bool> submitting;
-        std::optional<bool> loggedIn;
+        std::optional<Username> username = std::nullopt;
+        std::optional<Password> password = std::nullopt;
+        std::optional<Sqlite> sqlite = std::nullopt;
+        std::optional<FormzStatus> status = std::nullopt;
+        std::optional<bool> obscurePassword = std::nullopt;
+        std::optional<bool> rememberPassword = std::nullopt;
+        std::optional<bool> isDownloadingConfig = std::nullopt;
+        std::optional<bool> passwordRemembered = std::nullopt;
+        std::optional<bool> submitting = std::nullopt;
+        std::optional<bool> loggedIn = std::nullopt;
     };
     LoginState copyWith(const Changes &changes) const;
     bool operator==(const LoginState &) const = default;

@@ -62,8 +62,8 @@ protected:
             EXPECT_TRUE(text.isEmpty());
             ++done;
         });
-        await(dialog->loadGroups());
-        await(dialog->loadSerialPorts());
+        await(dialog->bloc()->loadGroups());
+        await(dialog->bloc()->loadSerialPorts());
         settle();
         return dialog;
     }
@@ -138,7 +138,7 @@ TEST_F(AddPrinterTest, TheGroupsTypeSetsTheFormAndItsDefaults)
     ASSERT_NE(serial->serialPortSelect(), nullptr);
     EXPECT_EQ(serial->serialPortSelect()->params().items.size(), 2);
     EXPECT_TRUE(serial->portTypeSelect()->params().disabled);
-    serial->setSerialNumber(QStringLiteral("COM3"));
+    serial->bloc()->setSerialNumber(QStringLiteral("COM3"));
     EXPECT_FALSE(confirm(*serial));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("setPortError")});
 
@@ -149,7 +149,7 @@ TEST_F(AddPrinterTest, TheGroupsTypeSetsTheFormAndItsDefaults)
     EXPECT_EQ(ToastService::toasts(), QStringList{t("errorIpPort")});
 
     // Choosing another group applies its defaults and keeps the other fields.
-    net->chooseGroup(comGroup);
+    net->bloc()->chooseGroup(comGroup);
     settle();
     EXPECT_EQ(info->interface, 1);
     EXPECT_EQ(info->port, QString("9100"));
@@ -167,8 +167,8 @@ TEST_F(AddPrinterTest, ConfirmChecksInOrderAndAddsNothing)
     EXPECT_EQ(ToastService::toasts(), QStringList{t("errorGroupText")});
 
     // The group changed its type while the dialog was open.
-    dialog->chooseGroup(netGroup);
-    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->chooseGroup(netGroup);
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
     orm::TbGroupUpdateInput change;
     change.type = orm::setInt(orm::connection_kind::usb);
     await(store()->tbGroup().update(change, orm::TbGroupWhereUniqueInput{netGroup}));
@@ -196,7 +196,7 @@ TEST_F(AddPrinterTest, AnAccountWithoutTheAddRightAddsNothing)
     ASSERT_EQ(orm::currentUser()->addDelFlag, 1);
     sim.addDevice(netDevice("n", "QL-203", "127.0.0.5"));
     auto dialog = open(netGroup);
-    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("noPermission")});
     EXPECT_TRUE(sim.requests("PrinterOpen").empty());
@@ -248,11 +248,14 @@ TEST_F(AddPrinterTest, AddressesAreCheckedBeforeAnythingIsSent)
         {"127.0.0.5", "91x0", "invalidPort"},
     };
     for (const Case &c : cases) {
+        // The state holder alone, without the dialog's widgets.
         ToastService::clearRecord();
-        auto dialog = open(netGroup);
-        dialog->setIp(c.ip);
-        dialog->setPort(c.port);
-        EXPECT_FALSE(confirm(*dialog)) << c.ip.toStdString() << ":" << c.port.toStdString();
+        AddPrinterBloc bloc(std::make_shared<AddPrinterInfo>());
+        await(bloc.loadGroups());
+        bloc.chooseGroup(netGroup);
+        bloc.setIp(c.ip);
+        bloc.setPort(c.port);
+        EXPECT_FALSE(await(bloc.confirm())) << c.ip.toStdString() << ":" << c.port.toStdString();
         EXPECT_EQ(ToastService::toasts(), QStringList{t(c.toast)}) << c.ip.toStdString() << ":" << c.port.toStdString();
     }
     EXPECT_TRUE(sim.requests("PrinterOpen").empty());
@@ -281,13 +284,13 @@ TEST_F(AddPrinterTest, ADeviceTheGroupHoldsIsNotAddedTwice)
     storeDevice(com);
 
     auto dialog = open(netGroup);
-    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("deviceExists")});
     ToastService::clearRecord();
     dialog = open(comGroup);
-    dialog->setSerialNumber(QStringLiteral("COM3"));
-    dialog->setControl(QStringLiteral("n"));
+    dialog->bloc()->setSerialNumber(QStringLiteral("COM3"));
+    dialog->bloc()->setControl(QStringLiteral("n"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("deviceExists")});
     EXPECT_TRUE(sim.requests("PrinterOpen").empty());
@@ -295,8 +298,8 @@ TEST_F(AddPrinterTest, ADeviceTheGroupHoldsIsNotAddedTwice)
 
     // Another port is another device.
     dialog = open(netGroup);
-    dialog->setIp(QStringLiteral("127.0.0.5"));
-    dialog->setPort(QStringLiteral("9101"));
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->setPort(QStringLiteral("9101"));
     confirm(*dialog);
     EXPECT_EQ(sim.requests("PrinterOpen").size(), 1u);
 }
@@ -306,8 +309,8 @@ TEST_F(AddPrinterTest, ASerialDeviceOfACommonConfigurationKeepsItsOwnModel)
     programDir.write("config/commonConfig.ini", R"({"QL-300": ["QL-300S", "QL-300T"]})");
     sim.addDevice(comDevice("c", "QL-300S"));
     auto dialog = open(comGroup);
-    dialog->setSerialNumber(QStringLiteral("COM3"));
-    dialog->setControl(QStringLiteral("n"));
+    dialog->bloc()->setSerialNumber(QStringLiteral("COM3"));
+    dialog->bloc()->setControl(QStringLiteral("n"));
     ASSERT_TRUE(confirm(*dialog));
     const auto rows = storedDevices();
     ASSERT_EQ(rows.size(), 1);
@@ -324,7 +327,7 @@ TEST_F(AddPrinterTest, AnUnreadableModelShowsThePickerAndTheNextConfirmTakesTheP
 {
     sim.addDevice(netDevice("n", "", "127.0.0.5"));
     auto dialog = open(netGroup);
-    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("errorModelText")});
     EXPECT_TRUE(dialog->state().showModelType);
@@ -335,7 +338,7 @@ TEST_F(AddPrinterTest, AnUnreadableModelShowsThePickerAndTheNextConfirmTakesTheP
     EXPECT_EQ(ToastService::toasts(), QStringList{t("errorModelText")});
 
     const int reads = modelReads();
-    dialog->setModel(QStringLiteral("QL-300"));
+    dialog->bloc()->setModel(QStringLiteral("QL-300"));
     ASSERT_TRUE(confirm(*dialog));
     EXPECT_EQ(modelReads(), reads) << "the picked model is not asked of the device";
     ASSERT_EQ(storedDevices().size(), 1);
@@ -346,14 +349,14 @@ TEST_F(AddPrinterTest, AnUnconfiguredModelIsNotStored)
 {
     sim.addDevice(netDevice("n", "ZX-9", "127.0.0.5"));
     auto dialog = open(netGroup);
-    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("errorConfigModelText")});
     EXPECT_TRUE(dialog->state().showModelType);
 
     cloud.addConfig("ZX-9", "https://files.example/zx9.dll");
     dialog = open(netGroup); // a fresh opening reads the model again
-    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("UpdateConfigFile")});
     EXPECT_TRUE(storedDevices().isEmpty());
@@ -385,7 +388,7 @@ TEST_F(AddPrinterTest, RefusedOrUnansweredOpensAreShown)
         sim.clearRules();
         sim.addRule(c.rule);
         auto dialog = open(netGroup);
-        dialog->setIp(QStringLiteral("127.0.0.5"));
+        dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
         EXPECT_FALSE(confirm(*dialog));
         EXPECT_EQ(ToastService::toasts(), QStringList{c.toast});
     }
@@ -401,7 +404,7 @@ TEST_F(AddPrinterTest, AFailedIdentificationClosesTheDeviceAgain)
     broken.merge = nlohmann::json{{"data", nullptr}}; // a reply the reads cannot decode
     sim.addRule(broken);
     auto dialog = open(netGroup);
-    dialog->setIp(QStringLiteral("127.0.0.5"));
+    dialog->bloc()->setIp(QStringLiteral("127.0.0.5"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(openAtService(), 0);
     EXPECT_TRUE(storedDevices().isEmpty());
@@ -414,7 +417,7 @@ TEST_F(AddPrinterTest, BroadcastDevicesOfThePickedModelAreStoredOrUpdatedInPlace
     sim.addDevice(netDevice("b", "QL-300", "127.0.0.12"));
     sim.addDevice(netDevice("p", "QL-203", "127.0.0.13", "pos"));
     auto dialog = open(broadcastGroup);
-    dialog->setModel(QStringLiteral("QL-203"));
+    dialog->bloc()->setModel(QStringLiteral("QL-203"));
     ASSERT_TRUE(confirm(*dialog));
     EXPECT_EQ(done, 1);
     auto rows = storedDevices();
@@ -438,7 +441,7 @@ TEST_F(AddPrinterTest, BroadcastDevicesOfThePickedModelAreStoredOrUpdatedInPlace
     rename.name = orm::setText(QStringLiteral("named by hand"));
     await(store()->tbDevice().update(rename, orm::TbDeviceWhereUniqueInput{rows[0].id}));
     dialog = open(broadcastGroup);
-    dialog->setModel(QStringLiteral("QL-203"));
+    dialog->bloc()->setModel(QStringLiteral("QL-203"));
     ASSERT_TRUE(confirm(*dialog));
     rows = storedDevices();
     ASSERT_EQ(rows.size(), 2);
@@ -448,7 +451,7 @@ TEST_F(AddPrinterTest, BroadcastDevicesOfThePickedModelAreStoredOrUpdatedInPlace
     const auto other = storeGroup(QStringLiteral("Shop floor"), orm::connection_kind::broadcast);
     ToastService::clearRecord();
     dialog = open(other.id);
-    dialog->setModel(QStringLiteral("QL-203"));
+    dialog->bloc()->setModel(QStringLiteral("QL-203"));
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(done, 0) << "the dialog stays open";
     ASSERT_EQ(ToastService::toasts().size(), 1);
@@ -463,7 +466,7 @@ TEST_F(AddPrinterTest, BroadcastDevicesOfThePickedModelAreStoredOrUpdatedInPlace
 TEST_F(AddPrinterTest, ABroadcastSearchWithoutMatchesSaysSoAndStaysOpen)
 {
     auto empty = open(broadcastGroup);
-    empty->setModel(QStringLiteral("QL-203"));
+    empty->bloc()->setModel(QStringLiteral("QL-203"));
     EXPECT_FALSE(confirm(*empty));
     EXPECT_EQ(ToastService::toasts(), QStringList{t("deviceNotFound")});
     EXPECT_EQ(done, 0);
@@ -472,7 +475,7 @@ TEST_F(AddPrinterTest, ABroadcastSearchWithoutMatchesSaysSoAndStaysOpen)
     for (const QString &model : {QStringLiteral("QL-203"), QString()}) {
         ToastService::clearRecord();
         auto dialog = open(broadcastGroup);
-        dialog->setModel(model);
+        dialog->bloc()->setModel(model);
         EXPECT_FALSE(confirm(*dialog)) << model.toStdString();
         EXPECT_EQ(ToastService::toasts(), QStringList{t("deviceNotFound")}) << model.toStdString();
         EXPECT_EQ(done, 0);
@@ -484,7 +487,7 @@ TEST_F(AddPrinterTest, UsbDevicesAreAddedBySerialNumber)
 {
     sim.addDevice(simUsb("u", "QL-203"));
     auto dialog = open(usbGroup);
-    dialog->setName(QStringLiteral("counter"));
+    dialog->bloc()->setName(QStringLiteral("counter"));
     ASSERT_TRUE(confirm(*dialog));
     EXPECT_EQ(done, 1);
     const auto rows = storedDevices();
@@ -504,7 +507,7 @@ TEST_F(AddPrinterTest, UsbMessagesAreShownAndTheDialogStaysOpen)
     QPointer<WidgetDialog> shown = AddPrinter::show(&window, info, [this](const QString &) { ++done; },
                                                     [&result](const AddPrinterInfo &r) { result = r; });
     auto *dialog = qobject_cast<AddPrinter *>(shown->frame()->params().content);
-    await(dialog->loadGroups());
+    await(dialog->bloc()->loadGroups());
     EXPECT_FALSE(confirm(*dialog));
     EXPECT_EQ(done, 0);
     EXPECT_TRUE(dialog->state().showModelType) << "a single device without a model asks for the picker";
@@ -520,7 +523,7 @@ TEST_F(AddPrinterTest, UsbMessagesAreShownAndTheDialogStaysOpen)
     EXPECT_TRUE(shown->isVisible());
 
     // The picked model is taken for the single device next time.
-    dialog->setModel(QStringLiteral("QL-300"));
+    dialog->bloc()->setModel(QStringLiteral("QL-300"));
     ASSERT_TRUE(confirm(*dialog));
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }));

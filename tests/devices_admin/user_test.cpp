@@ -48,7 +48,7 @@ protected:
             if (done)
                 ++*done;
         });
-        await(dialog->loadGroups());
+        await(dialog->bloc()->loadGroups());
         return dialog;
     }
 };
@@ -167,7 +167,7 @@ TEST_P(UserAdminTest, TheSuperAdminsAccountCannotBeSavedByAnother)
     const auto admin = *byName(QStringLiteral("admin"));
     login(QStringLiteral("boss"));
     auto dialog = dialogFor(admin);
-    dialog->setEdit(false);
+    dialog->bloc()->setEdit(false);
     EXPECT_FALSE(await(dialog->confirm()));
     EXPECT_EQ(ToastService::toasts(), QStringList{"Only the super administrator can edit the super administrator"});
     EXPECT_EQ(byName(QStringLiteral("admin"))->editFlag, 1);
@@ -189,8 +189,8 @@ TEST_P(UserAdminTest, NewAccountChecks)
         ToastService::clearRecord();
         int done = 0;
         auto dialog = dialogFor(std::nullopt, &done);
-        dialog->setUserName(c.name);
-        dialog->setPassword(c.password);
+        dialog->bloc()->setUserName(c.name);
+        dialog->bloc()->setPassword(c.password);
         EXPECT_FALSE(await(dialog->confirm())) << c.toast.toStdString();
         EXPECT_EQ(ToastService::toasts(), QStringList{c.toast});
         EXPECT_EQ(done, 0);
@@ -201,8 +201,8 @@ TEST_P(UserAdminTest, NewAccountChecks)
     login(QStringLiteral("clerk"));
     ToastService::clearRecord();
     auto dialog = dialogFor(std::nullopt);
-    dialog->setUserName(QStringLiteral("sneaky"));
-    dialog->setPassword(QStringLiteral("secret1"));
+    dialog->bloc()->setUserName(QStringLiteral("sneaky"));
+    dialog->bloc()->setPassword(QStringLiteral("secret1"));
     EXPECT_FALSE(await(dialog->confirm()));
     EXPECT_EQ(ToastService::toasts(), QStringList{"You are not allowed to do this"});
     EXPECT_FALSE(byName(QStringLiteral("sneaky")));
@@ -269,9 +269,9 @@ TEST_P(UserAdminTest, SavingOnesOwnAccountReplacesTheLoggedInCopy)
     const auto boss = addAccount(QStringLiteral("boss"), orm::user_type::admin, QStringLiteral("1"));
     login(QStringLiteral("boss"));
     auto dialog = dialogFor(boss);
-    dialog->setEdit(true);
-    dialog->setGroupTicked(4, true);
-    dialog->setPassword(QStringLiteral("newpass"));
+    dialog->bloc()->setEdit(true);
+    dialog->bloc()->setGroupTicked(4, true);
+    dialog->bloc()->setPassword(QStringLiteral("newpass"));
     ASSERT_TRUE(await(dialog->confirm()));
     ASSERT_TRUE(orm::currentUser());
     EXPECT_EQ(orm::currentUser()->editFlag, 1);
@@ -286,8 +286,8 @@ TEST_P(UserAdminTest, RenamingToAnotherAccountsNameSaysSoAndChangesNothing)
     login(QStringLiteral("admin"));
     int done = 0;
     auto dialog = dialogFor(clerk, &done);
-    dialog->setUserName(QStringLiteral("testAdmin"));
-    dialog->setEdit(true);
+    dialog->bloc()->setUserName(QStringLiteral("testAdmin"));
+    dialog->bloc()->setEdit(true);
     EXPECT_FALSE(await(dialog->confirm()));
     EXPECT_EQ(ToastService::toasts(), QStringList{"This user name already exists"});
     EXPECT_EQ(done, 0);
@@ -306,7 +306,7 @@ TEST_P(UserAdminTest, AnAccountAnotherCopyDeletedIsReportedAndTheListReloads)
     where.id = orm::intEquals(clerk.id);
     auto users = store->user();
     await(users.deleteMany(where));
-    dialog->setEdit(true);
+    dialog->bloc()->setEdit(true);
     EXPECT_TRUE(await(dialog->confirm())) << "nothing left to edit: the dialog closes and the list reloads";
     EXPECT_EQ(ToastService::toasts(), QStringList{"This account no longer exists"});
     EXPECT_EQ(done, 1);
@@ -323,8 +323,8 @@ TEST_P(UserAdminTest, ChangesNeedAnAdministeringAccountAsTheStoreHoldsItNow)
     auto users = store->user();
     await(users.update(change, orm::UserWhereUniqueInput{boss.id}));
     auto dialog = dialogFor(std::nullopt);
-    dialog->setUserName(QStringLiteral("newcomer"));
-    dialog->setPassword(QStringLiteral("secret1"));
+    dialog->bloc()->setUserName(QStringLiteral("newcomer"));
+    dialog->bloc()->setPassword(QStringLiteral("secret1"));
     EXPECT_FALSE(await(dialog->confirm()));
     EXPECT_EQ(ToastService::toasts(), QStringList{"You are not allowed to do this"});
     EXPECT_FALSE(byName(QStringLiteral("newcomer")));
@@ -337,8 +337,8 @@ TEST_P(UserAdminTest, AFailedWriteIsToldWithItsReasonAndTheDialogKeepsItsInput)
     refuseWrites(QStringLiteral("User"));
     int done = 0;
     auto dialog = dialogFor(std::nullopt, &done);
-    dialog->setUserName(QStringLiteral("newcomer"));
-    dialog->setPassword(QStringLiteral("secret1"));
+    dialog->bloc()->setUserName(QStringLiteral("newcomer"));
+    dialog->bloc()->setPassword(QStringLiteral("secret1"));
     EXPECT_FALSE(await(dialog->confirm()));
     EXPECT_EQ(done, 0);
     ASSERT_EQ(ToastService::toasts().size(), 1);

@@ -1,18 +1,10 @@
 #pragma once
-// AddPrinter: the add-printer dialog of the device list. It adds devices to one device group,
-// whose type is also their interface: USB devices by serial number (addPrinterBySn), serial and
-// Ethernet devices by opening them at the print service, reading their model, version and
-// serial number and closing them again, broadcast devices of one model from the print
-// service's network list. The dialog edits the device list's AddPrinterInfo in place; after a
-// successful add it calls onDone with an empty text and closes.
-//
-// Only an account with the add-and-delete right (add_del_flag 1, as the store holds it now) may
-// add devices. An Ethernet address is checked before anything is sent, and a serial or Ethernet
-// device the group holds already is not added again (add_printer_checks.h). A failure of the
-// print service or the store is told, the overlay is closed and the dialog stays open; a device
-// opened for identification is closed again on every path. A group another copy deleted is
-// reported and the groups reload.
+// AddPrinter: the add-printer dialog of the device list. It renders the state of its
+// AddPrinterBloc (add_printer_bloc.h), which holds the form's data and does the add, and
+// forwards the operator's changes to it. After a successful add it calls onDone with an empty
+// text and closes; the messages of a USB add are shown in the result dialog.
 #include "devices/add_by_sn/add_printer_info.h"
+#include "devices/add_printer/add_printer_bloc.h"
 #include "orm/records.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/select_widget.h"
@@ -38,14 +30,6 @@ QList<SelItem> stopBits();   // "1", "1.5", "2"
 QList<SelItem> flowControls(); // "NONE" n, "RTS/CST" c, "XON/XOFF" x
 } // namespace add_printer_choices
 
-struct AddPrinterState {
-    QList<orm::TbGroup> groupItem; // every group, read at opening
-    QList<SelItem> groups;         // label: the translated name, value: the id
-    QList<SelItem> models;
-    QList<SelItem> serialPorts;
-    bool showModelType = false;    // the model picker is shown
-};
-
 class AddPrinter : public QWidget {
     Q_OBJECT
 public:
@@ -58,25 +42,9 @@ public:
     static WidgetDialog *show(QWidget *context, std::shared_ptr<AddPrinterInfo> info, OnDone onDone,
                               OnClosed onClosed = {});
 
-    const AddPrinterInfo &info() const { return *_info; }
-    const AddPrinterState &state() const { return _state; }
-
-    // The loads of the opening (each redraws when done).
-    QCoro::Task<void> loadGroups();
-    void loadModels();
-    QCoro::Task<void> loadSerialPorts();
-
-    // The form's changes.
-    void chooseGroup(qint64 groupId);
-    void setName(const QString &name);
-    void setModel(const QString &model);
-    void setSerialNumber(const QString &port);
-    void setBaudRate(qint64 baudRate);
-    void setParityCheck(const QString &parity);
-    void setStopBit(const QString &stopBit);
-    void setControl(const QString &control);
-    void setIp(const QString &ip);
-    void setPort(const QString &port);
+    const AddPrinterInfo &info() const { return _bloc->info(); }
+    const AddPrinterState &state() const { return _bloc->state(); }
+    AddPrinterBloc *bloc() const { return _bloc; }
 
     // The "confirm" button: answers whether devices were added (the dialog is then closed).
     QCoro::Task<bool> confirm();
@@ -99,24 +67,12 @@ signals:
     void redrawn();
 
 private:
-    // The read groups offered, the chosen group's defaults applied.
-    void showGroups(const QList<orm::TbGroup> &rows);
-    void applyGroupDefaults(qint64 groupId);
     void redraw();
     void rebuild();
-    // The translation key of the first failing check, empty when they pass.
-    QString formProblem() const;
-    QString groupProblem(const QList<orm::TbGroup> &groups) const;
-    QCoro::Task<bool> addUsb();
-    QCoro::Task<bool> addByOpen();
-    QCoro::Task<bool> identifyAndStore(QString printerId, std::shared_ptr<bool> closed);
-    QCoro::Task<bool> addBroadcast();
     void finish();
 
-    std::shared_ptr<AddPrinterInfo> _info;
+    AddPrinterBloc *_bloc;
     OnDone _onDone;
-    AddPrinterState _state;
-    bool _busy = false;
     bool _rebuildPending = false;
     QVBoxLayout *_layout = nullptr;
     QPointer<QWidget> _form;

@@ -11,18 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString jsonText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    return {};
-}
-
 std::optional<QString> optionalJsonText(const Json &object, const char *key)
 {
     const auto it = object.find(key);
@@ -43,6 +31,18 @@ bool decimalIn(const QString &text, int low, int high)
 }
 
 } // namespace
+
+QString jsonText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number_integer())
+        return QString::number(it->get<qint64>());
+    return {};
+}
 
 QString addressProblem(const QString &ip, const QString &port)
 {

@@ -13,6 +13,9 @@
 
 namespace add_printer_checks {
 
+// A reply member as text: a string as it is, an integer in decimal, anything else "".
+QString jsonText(const nlohmann::ordered_json &object, const char *key);
+
 // The translation key of what is wrong with an Ethernet address: "invalidIpAddress" (not four
 // decimal numbers 0-255), "invalidPort" (not a whole number 1-65535); "" when both are usable.
 QString addressProblem(const QString &ip, const QString &port);

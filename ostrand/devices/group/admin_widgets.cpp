@@ -2,7 +2,6 @@
 
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
-#include "orm/app_prisma_client.h"
 #include "ui_kit/app_colors.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
@@ -140,15 +139,6 @@ WidgetDialog *formDialog(QWidget *context, QWidget *content, double width, std::
     params.closable = true;
     params.buttons = confirmCancelButtons(content, std::move(onConfirm));
     return new WidgetDialog(std::move(params), context);
-}
-
-QCoro::Task<void> loadGroups(QPointer<QWidget> content, std::function<void(QList<orm::TbGroup>)> apply)
-{
-    auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-    auto task = groups.findMany();
-    QList<orm::TbGroup> rows = co_await std::move(task);
-    if (content && apply)
-        apply(std::move(rows));
 }
 
 void spawnConfirm(QCoro::Task<bool> task) { spawn(discard(std::move(task))); }

@@ -82,10 +82,6 @@ std::function<void()> spawnConfirmOf(Content *content)
     };
 }
 
-// Reads every device group off the store and hands them to apply, unless content is gone by
-// then. A store failure raises out of the task.
-QCoro::Task<void> loadGroups(QPointer<QWidget> content, std::function<void(QList<orm::TbGroup>)> apply);
-
 // The end of a dialog's "confirm": awaits the state holder's save; when it answers done, runs
 // onDone (the owner's callback, which reloads its lists) and closes the dialog of content,
 // unless content is gone by then. Answers whether the dialog was closed.

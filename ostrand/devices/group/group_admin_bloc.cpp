@@ -5,7 +5,9 @@
 #include "core/tool/toast_service.h"
 #include "databases/logs_code.h"
 #include "devices/account/account_check.h"
+#include "devices/account/row_selection.h"
 #include "devices/account/store_feedback.h"
+#include "devices/account/store_reads.h"
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
 #include "orm/store_error.h"
@@ -94,34 +96,19 @@ void GroupAdminBloc::publish() { emit stateChanged(_state); }
 QCoro::Task<void> GroupAdminBloc::load()
 {
     QPointer<GroupAdminBloc> self(this);
-    QList<orm::TbGroup> rows;
-    try {
-        auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-        auto read = groups.findMany();
-        rows = co_await std::move(read);
-    } catch (const std::exception &e) {
-        store_feedback::showReadFailure(QStringLiteral("AddGroup load"), e);
+    auto read = store_reads::allRows(orm::DataBaseInfo::prisma()->tbGroup(), QStringLiteral("AddGroup load"));
+    std::optional<QList<orm::TbGroup>> rows = co_await std::move(read);
+    if (!self || !rows)
         co_return;
-    }
-    if (!self)
-        co_return;
-    _state.groups = std::move(rows);
+    _state.groups = std::move(*rows);
     // A ticked group another copy deleted is no longer ticked.
-    const QList<qint64> present = idsOf(_state.groups);
-    _state.selection.erase(std::remove_if(_state.selection.begin(), _state.selection.end(),
-                                          [&](const orm::TbGroup &g) { return !present.contains(g.id); }),
-                           _state.selection.end());
+    row_selection::keepPresent(_state.selection, _state.groups);
     publish();
 }
 
 void GroupAdminBloc::setTicked(const orm::TbGroup &group, bool ticked)
 {
-    auto &selection = _state.selection;
-    const auto it = std::find_if(selection.begin(), selection.end(), [&](const orm::TbGroup &s) { return s.id == group.id; });
-    if (ticked && it == selection.end())
-        selection.append(group);
-    else if (!ticked && it != selection.end())
-        selection.erase(it);
+    row_selection::setTicked(_state.selection, group, ticked);
     publish();
 }
 

@@ -44,7 +44,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     pwd.label = translate(QStringLiteral("pwd"));
     pwd.labelWidth = Dim::w(200);
     pwd.obscureText = true;
-    pwd.onChanged = [this](const QString &text) { setPassword(text); };
+    pwd.onChanged = [this](const QString &text) { _bloc->setPassword(text); };
     _passwordInput = new InputWidget(pwd, info);
     infoLayout->addWidget(_passwordInput);
     _pwdMessage = new QLabel(info);
@@ -57,8 +57,8 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
         // Not exclusive by themselves: an account of another type shows neither ticked.
         _admin->setAutoExclusive(false);
         _user->setAutoExclusive(false);
-        connect(_admin, &QRadioButton::clicked, this, [this] { setType(orm::user_type::admin); });
-        connect(_user, &QRadioButton::clicked, this, [this] { setType(orm::user_type::user); });
+        connect(_admin, &QRadioButton::clicked, this, [this] { _bloc->setType(orm::user_type::admin); });
+        connect(_user, &QRadioButton::clicked, this, [this] { _bloc->setType(orm::user_type::user); });
         roles->addWidget(_admin);
         roles->addWidget(_user);
         roles->addStretch(1);
@@ -70,8 +70,8 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     auto *rightsLayout = new QHBoxLayout(rights);
     _addDelBox = new QCheckBox(translate(QStringLiteral("addDelPrinter")), rights);
     _editBox = new QCheckBox(translate(QStringLiteral("editPrinterSet")), rights);
-    connect(_addDelBox, &QCheckBox::clicked, this, [this](bool on) { setAddDel(on); });
-    connect(_editBox, &QCheckBox::clicked, this, [this](bool on) { setEdit(on); });
+    connect(_addDelBox, &QCheckBox::clicked, this, [this](bool on) { _bloc->setAddDel(on); });
+    connect(_editBox, &QCheckBox::clicked, this, [this](bool on) { _bloc->setEdit(on); });
     rightsLayout->addWidget(_addDelBox);
     rightsLayout->addWidget(_editBox);
     rightsLayout->addStretch(1);
@@ -88,7 +88,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
 
     connect(_bloc, &AddUserBloc::stateChanged, this, [this] { redraw(); });
     redraw();
-    spawn(loadGroups());
+    spawn(_bloc->loadGroups());
 }
 
 WidgetDialog *AddUser::show(QWidget *context, std::optional<orm::User> account, OnDone onDone)
@@ -99,15 +99,6 @@ WidgetDialog *AddUser::show(QWidget *context, std::optional<orm::User> account, 
     return dialog;
 }
 
-QCoro::Task<void> AddUser::loadGroups() { return _bloc->loadGroups(); }
-
-void AddUser::setUserName(const QString &name) { _bloc->setUserName(name); }
-void AddUser::setPassword(const QString &password) { _bloc->setPassword(password); }
-void AddUser::setType(qint64 type) { _bloc->setType(type); }
-void AddUser::setAddDel(bool on) { _bloc->setAddDel(on); }
-void AddUser::setEdit(bool on) { _bloc->setEdit(on); }
-void AddUser::setGroupTicked(qint64 groupId, bool ticked) { _bloc->setGroupTicked(groupId, ticked); }
-
 void AddUser::rebuildGroups()
 {
     for (QCheckBox *box : std::as_const(_groupBoxes))
@@ -116,7 +107,7 @@ void AddUser::rebuildGroups()
     for (const orm::TbGroup &group : _bloc->state().groups) {
         auto *box = new QCheckBox(group.name, _groupList); // the name as stored
         const qint64 id = group.id;
-        connect(box, &QCheckBox::clicked, this, [this, id](bool on) { setGroupTicked(id, on); });
+        connect(box, &QCheckBox::clicked, this, [this, id](bool on) { _bloc->setGroupTicked(id, on); });
         _groupLayout->addWidget(box);
         _groupBoxes.append(box);
     }

@@ -39,14 +39,6 @@ public:
     const AddUserState &state() const { return _bloc->state(); }
     const std::optional<orm::User> &account() const { return _bloc->account(); }
     AddUserBloc *bloc() const { return _bloc; }
-    QCoro::Task<void> loadGroups();
-
-    void setUserName(const QString &name);
-    void setPassword(const QString &password);
-    void setType(qint64 type);
-    void setAddDel(bool on);
-    void setEdit(bool on);
-    void setGroupTicked(qint64 groupId, bool ticked);
 
     // The "confirm" button: answers whether the account was stored (the dialog is then closed).
     QCoro::Task<bool> confirm();

@@ -4,7 +4,9 @@
 #include "core/tool/toast_service.h"
 #include "databases/logs_code.h"
 #include "devices/account/account_check.h"
+#include "devices/account/row_selection.h"
 #include "devices/account/store_feedback.h"
+#include "devices/account/store_reads.h"
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
 #include "orm/password_verifier.h"
@@ -61,35 +63,19 @@ bool superAdminEditRefused(const std::optional<orm::User> &edited, const orm::Us
 QCoro::Task<void> UsersBloc::load()
 {
     QPointer<UsersBloc> self(this);
-    QList<orm::User> rows;
-    try {
-        auto users = orm::DataBaseInfo::prisma()->user();
-        auto read = users.findMany();
-        rows = co_await std::move(read);
-    } catch (const std::exception &e) {
-        store_feedback::showReadFailure(QStringLiteral("User load"), e);
+    auto read = store_reads::allRows(orm::DataBaseInfo::prisma()->user(), QStringLiteral("User load"));
+    std::optional<QList<orm::User>> rows = co_await std::move(read);
+    if (!self || !rows)
         co_return;
-    }
-    if (!self)
-        co_return;
-    _state.accounts = std::move(rows);
-    QList<qint64> present;
-    for (const orm::User &u : std::as_const(_state.accounts))
-        present.append(u.id);
-    _state.selection.erase(std::remove_if(_state.selection.begin(), _state.selection.end(),
-                                          [&](const orm::User &u) { return !present.contains(u.id); }),
-                           _state.selection.end());
+    _state.accounts = std::move(*rows);
+    // An account another copy deleted is no longer ticked.
+    row_selection::keepPresent(_state.selection, _state.accounts);
     publish();
 }
 
 void UsersBloc::setTicked(const orm::User &account, bool ticked)
 {
-    auto &selection = _state.selection;
-    const auto it = std::find_if(selection.begin(), selection.end(), [&](const orm::User &s) { return s.id == account.id; });
-    if (ticked && it == selection.end())
-        selection.append(account);
-    else if (!ticked && it != selection.end())
-        selection.erase(it);
+    row_selection::setTicked(_state.selection, account, ticked);
     publish();
 }
 
@@ -181,18 +167,11 @@ AddUserBloc::AddUserBloc(std::optional<orm::User> account, QObject *parent) : QO
 QCoro::Task<void> AddUserBloc::loadGroups()
 {
     QPointer<AddUserBloc> self(this);
-    QList<orm::TbGroup> rows;
-    try {
-        auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-        auto read = groups.findMany();
-        rows = co_await std::move(read);
-    } catch (const std::exception &e) {
-        store_feedback::showReadFailure(QStringLiteral("AddUser groups"), e);
+    auto read = store_reads::allRows(orm::DataBaseInfo::prisma()->tbGroup(), QStringLiteral("AddUser groups"));
+    std::optional<QList<orm::TbGroup>> rows = co_await std::move(read);
+    if (!self || !rows)
         co_return;
-    }
-    if (!self)
-        co_return;
-    _state.groups = std::move(rows);
+    _state.groups = std::move(*rows);
     publish();
 }
 
