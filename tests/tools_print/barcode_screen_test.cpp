@@ -198,6 +198,26 @@ TEST_F(BarcodeScreen, TypedDataCountsOnlyOnceTheFieldIsLeft)
     EXPECT_EQ(page->bloc()->state().inputData, "ABC");
 }
 
+TEST_F(BarcodeScreen, AStateArrivingWhileTheOperatorTypesKeepsTheTypedText)
+{
+    openPage();
+    QLineEdit *field = body()->input(Row::data)->field();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }, std::chrono::milliseconds(2000)));
+    field->selectAll();
+    QTest_keyClicks(field, "HELLO");
+    // A late state: the paper-width read finishing, another control changed meanwhile.
+    page->bloc()->add(PrintBarcodeEvent::readPaperWidth());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->bloc()->state().paperDotWidth.dotWidth == 576; }));
+    page->bloc()->add(PrintBarcodeEvent::changeAlign(BarcodeAlignType(2)));
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(field->text(), "HELLO") << "what is typed stays";
+    body()->printButton()->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !field->hasFocus(); }, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(page->bloc()->state().inputData, "HELLO");
+    EXPECT_EQ(field->text(), "HELLO");
+}
+
 TEST_F(BarcodeScreen, RefusedDataIsReplacedByTheKeptData)
 {
     openPage();
