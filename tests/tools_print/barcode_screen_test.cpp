@@ -291,7 +291,7 @@ TEST_F(BarcodeScreen, TwoDimensionalPreviewsHoldTheBytesThePrinterIsSent)
     const Case kinds[] = {{T::qrCode, ZXing::BarcodeFormat::QRCode, 0x31}, {T::pdf417, ZXing::BarcodeFormat::PDF417, 0x30}};
     for (const Case &kind : kinds) {
         choose(body()->typeSelector(), kind.type);
-        for (const QString data : {QStringLiteral("Grüße 中文"), QStringLiteral("Привет"), QStringLiteral("Grüße"),
+        for (const QString &data : {QStringLiteral("Grüße 中文"), QStringLiteral("Привет"), QStringLiteral("Grüße"),
                                    QStringLiteral("plain 42")}) {
             page->bloc()->add(PrintBarcodeEvent::dataChange(data));
             ASSERT_EQ(page->bloc()->state().inputData, data);
