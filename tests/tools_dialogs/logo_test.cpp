@@ -222,15 +222,18 @@ TEST_F(LogoTest, FailuresAreToldAndSendNothingFurther)
     EXPECT_TRUE(dialog->view()->controls()->isVisibleTo(dialog));
     delete dialog.data();
 
-    // A key code that is not a number: refused before anything is sent.
+    // A key code that is not a number, or whose number does not fit a slot (0 to 62): refused
+    // before anything is sent.
     sim.setKey("a", 7, {0x41, 0x02});
     open();
-    dialog->bloc()->add(LogoSettingEvent::logo1ImageChanged{QStringLiteral("AB")});
-    ToastService::clearRecord();
-    sim.clearRecords();
-    pressSet();
-    EXPECT_EQ(ToastService::toasts(), QStringList{translate(QStringLiteral("logoImageInvalid"))});
-    EXPECT_EQ(sim.requestCount(), 0u);
+    for (const char *code : {"AB", "70", "63"}) {
+        dialog->bloc()->add(LogoSettingEvent::logo1ImageChanged{QString::fromLatin1(code)});
+        ToastService::clearRecord();
+        sim.clearRecords();
+        pressSet();
+        EXPECT_EQ(ToastService::toasts(), QStringList{translate(QStringLiteral("logoImageInvalid"))}) << code;
+        EXPECT_EQ(sim.requestCount(), 0u) << code;
+    }
 
     // The printer refuses the unlock: the failure is shown and nothing else is sent.
     dialog->bloc()->add(LogoSettingEvent::logo1ImageChanged{QStringLiteral("02")});
@@ -250,15 +253,8 @@ TEST_F(LogoTest, FailuresAreToldAndSendNothingFurther)
 
 TEST_F(LogoTest, NoReplyOrADifferentReadBackIsNeverSaved)
 {
-    // A key code whose number does not fit a slot: refused before anything is sent.
     connectAll({printer()});
     open();
-    dialog->bloc()->add(LogoSettingEvent::logo1ImageChanged{QStringLiteral("70")});
-    ToastService::clearRecord();
-    sim.clearRecords();
-    pressSet();
-    EXPECT_EQ(ToastService::toasts(), QStringList{translate(QStringLiteral("logoImageInvalid"))});
-    EXPECT_EQ(sim.requestCount(), 0u);
     dialog->bloc()->add(LogoSettingEvent::logo1ImageChanged{QStringLiteral("02")});
 
     const QString saved = translate(QStringLiteral("logoSetSuccessRestarting"));

@@ -324,6 +324,34 @@ TEST_F(FunctionTestPage, APrinterThatGivesNoAnswerStillEndsTheRun)
     EXPECT_FALSE(ToastService::loadingShown());
 }
 
+TEST_F(FunctionTestPage, AJobThePrinterDoesNotTakeIsListed)
+{
+    useFunctions(Json::array());
+    twoPrinters({{156, {0x02}}}, {{156, {0x02}}});
+    zuno_sim::ScriptRule silent;
+    silent.funcname = "WriteData";
+    silent.deviceId = "b";
+    silent.drop = true;
+    sim.addRule(silent);
+    zuno_sim::ScriptRule refused;
+    refused.funcname = "WriteData";
+    refused.deviceId = "a";
+    refused.code = 1004;
+    sim.addRule(refused);
+    open();
+    page->testTextBox()->setPlainText("abc");
+    runTextTest();
+    EXPECT_FALSE(ToastService::toasts().contains(translate("writeSuccess"))) << "no answer is no success";
+    InfoGroup *group = resultGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->groups().size(), 2);
+    for (const auto &printer : group->groups()) {
+        ASSERT_EQ(printer.items.size(), 1) << printer.title.toStdString();
+        EXPECT_EQ(printer.items[0].message, translate("writeFailed")) << printer.title.toStdString();
+    }
+    EXPECT_FALSE(ToastService::loadingShown());
+}
+
 TEST_F(FunctionTestPage, AnEmptyTextAsksForOne)
 {
     useFunctions(Json::array());

@@ -198,6 +198,26 @@ TEST_F(BarcodeScreen, TypedDataCountsOnlyOnceTheFieldIsLeft)
     EXPECT_EQ(page->bloc()->state().inputData, "ABC");
 }
 
+TEST_F(BarcodeScreen, AStateArrivingWhileTheOperatorTypesKeepsTheTypedText)
+{
+    openPage();
+    QLineEdit *field = body()->input(Row::data)->field();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }, std::chrono::milliseconds(2000)));
+    field->selectAll();
+    QTest_keyClicks(field, "HELLO");
+    // A late state: the paper-width read finishing, another control changed meanwhile.
+    page->bloc()->add(PrintBarcodeEvent::readPaperWidth());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->bloc()->state().paperDotWidth.dotWidth == 576; }));
+    page->bloc()->add(PrintBarcodeEvent::changeAlign(BarcodeAlignType(2)));
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(field->text(), "HELLO") << "what is typed stays";
+    body()->printButton()->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !field->hasFocus(); }, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(page->bloc()->state().inputData, "HELLO");
+    EXPECT_EQ(field->text(), "HELLO");
+}
+
 TEST_F(BarcodeScreen, RefusedDataIsReplacedByTheKeptData)
 {
     openPage();
@@ -271,7 +291,7 @@ TEST_F(BarcodeScreen, TwoDimensionalPreviewsHoldTheBytesThePrinterIsSent)
     const Case kinds[] = {{T::qrCode, ZXing::BarcodeFormat::QRCode, 0x31}, {T::pdf417, ZXing::BarcodeFormat::PDF417, 0x30}};
     for (const Case &kind : kinds) {
         choose(body()->typeSelector(), kind.type);
-        for (const QString data : {QStringLiteral("Grüße 中文"), QStringLiteral("Привет"), QStringLiteral("Grüße"),
+        for (const QString &data : {QStringLiteral("Grüße 中文"), QStringLiteral("Привет"), QStringLiteral("Grüße"),
                                    QStringLiteral("plain 42")}) {
             page->bloc()->add(PrintBarcodeEvent::dataChange(data));
             ASSERT_EQ(page->bloc()->state().inputData, data);

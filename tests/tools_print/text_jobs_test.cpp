@@ -67,10 +67,26 @@ TEST(TextJobs, TsplSetsUpThePaperTypeAndTrimsTheFont)
 TEST(TextJobs, EscEplAndTheDefaultFormCarryTheWholeText)
 {
     EXPECT_EQ(ptt::printTextTestByEcs("a\r\nb"), QString("\x1b@a\r\nb\r\n\r\n\r\n\r\n"));
-    EXPECT_EQ(ptt::printTextTestByEpl("a\r\nb"), "N\r\nA300,10,0,1,2,2,N,\"a\r\nb\"\r\nP1\r\n");
+    EXPECT_EQ(ptt::printTextTestByEpl("a"), "N\r\nA300,10,0,1,2,2,N,\"a\"\r\nP1\r\n");
     EXPECT_EQ(ptt::printTextTestByCustomize("a\nb", true, "E:F1"),
               "^XA\r\n^CI28\r\n^A@N,50,50,F1\r\n^FO100,100\r\n^FDa\nb^FS\r\n^XZ\r\n");
     EXPECT_EQ(ptt::printTextTestByCustomize("a", false, "F1"), "^XA\r\n^CI14\r\n^A@N,50,50,F1\r\n^FO100,100\r\n^FDa^FS\r\n^XZ\r\n");
+}
+
+TEST(TextJobs, TheOperatorsTextNeverBreaksThePrinterLanguage)
+{
+    // ZPL: a caret or tilde would start a command; the field is written with hexadecimal escapes.
+    EXPECT_EQ(ptt::zplFieldData("plain_text"), "^FDplain_text");
+    EXPECT_EQ(ptt::zplFieldData("a^XZ~b_c"), "^FH_^FDa_5EXZ_7Eb_5Fc");
+    EXPECT_TRUE(ptt::printTextTestByZpl("1^XZ", false, "F", "").contains("^FH_^FD1_5EXZ^FS\r\n"));
+    EXPECT_TRUE(ptt::printTextTestByCustomize("~JA", false, "F").contains("^FH_^FD_7EJA^FS"));
+    // TSPL: a double quote ends the string; it is written as \["].
+    EXPECT_TRUE(ptt::printTextTestByTSPl("say \"hi\"", false, "0", "").contains("\"say \\[\"]hi\\[\"]\"\r\n"));
+    // EPL: quotes and backslashes escaped, every line an A command of its own.
+    EXPECT_EQ(ptt::printTextTestByEpl("a \"q\" \\\r\nb\rc"),
+              "N\r\nA300,10,0,1,2,2,N,\"a \\\"q\\\" \\\\\"\r\nA300,60,0,1,2,2,N,\"b\"\r\nA300,110,0,1,2,2,N,\"c\"\r\nP1\r\n");
+    // A lone CR ends a line as LF does (CPCL and ZPL place it on a line of its own).
+    EXPECT_EQ(ptt::printTextTestByCPCL("a\rb", false, "F").count("\r\n"), 5);
 }
 
 TEST(TextJobs, OneDrivePrefixAtMostIsRemoved)

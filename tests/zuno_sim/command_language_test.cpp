@@ -219,5 +219,42 @@ TEST_F(SimTest, TheSelfTestReportIsAnsweredOnlyByADeviceThatHasOne) {
   EXPECT_EQ(readKey(open(openNetParams("192.168.1.80", "9100")), report, "value").code(), code::notFound);
 }
 
+
+TEST_F(SimTest, ALabelPrinterListsAndDeletesItsImagesInItsOwnLanguage) {
+  struct Case {
+    const char* language;
+    std::string list;          // the directory query
+    std::string listed;        // what the device answers with LOGO and B stored
+    std::string deleteOne;     // deletes LOGO
+  };
+  const Case cases[] = {
+      {"ZPL", "^XA\r\n^HWE:*.*\r\n^XZ\r\n", "- DIR E:*.*\r\n*E:LOGO.GRF 1024\r\n*E:B.GRF 1024\r\n",
+       "^XA\r\n^IDE:LOGO.GRF\r\n^XZ\r\n"},
+      {"TSPL", "~!F", "LOGO.GRF\rB.GRF\r\r\x1a", "KILL E\"LOGO.GRF\"\r\n"},
+      {"EPL", "UG\r\n", "LOGO.GRF\r\nB.GRF\r\n", "GK\"LOGO\"\r\n"},
+      {"CPCL", "! U1 DIR\r\n", "LOGO.GRF 1024\r\nB.GRF 1024\r\n", "! U1 DEL LOGO.GRF \r\n"},
+  };
+  for (const Case& c : cases) {
+    zuno_sim::DeviceSpec usb = sim.device("usb1");
+    usb.id = std::string("label-") + c.language;
+    usb.sn = std::string("SN-") + c.language;
+    usb.labelLanguage = c.language;
+    usb.storedImages = {"LOGO.GRF", "B.GRF"};
+    sim.addDevice(usb);
+    const std::string id = open(openUsbParams(usb.sn));
+    const Reply listed = readKey(id, hexText(c.list), "value");
+    ASSERT_EQ(listed.code(), 0) << c.language << listed.body;
+    EXPECT_TRUE(listed.data().rfind(answerText(c.listed), 0) == 0)
+        << c.language << ": " << listed.data();
+    ASSERT_EQ(write(id, hexText(c.deleteOne), numOf(hexText(c.deleteOne))).code(), 0);
+    EXPECT_EQ(sim.device(usb.id).storedImages, std::vector<std::string>{"B.GRF"}) << c.language;
+    EXPECT_TRUE(sim.printed(usb.id).empty()) << c.language << ": storage commands are not print data";
+    // A print job in the language is print data.
+    const std::string job = hexText("PRINT 1\r\n");
+    ASSERT_EQ(write(id, job, numOf(job)).code(), 0);
+    EXPECT_FALSE(sim.printed(usb.id).empty()) << c.language;
+  }
+}
+
 }  // namespace
 }  // namespace zuno_sim_test

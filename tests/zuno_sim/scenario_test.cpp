@@ -3,6 +3,7 @@
 
 #include "zuno_sim/scenario.h"
 
+#include <set>
 #include <filesystem>
 
 namespace zuno_sim_test {
@@ -25,6 +26,13 @@ TEST(Scenario, DemoDevicesAreTheShippedFile) {
     EXPECT_EQ(d.status, fromFile.device(id).status);
   }
   EXPECT_EQ(models.size(), 3u);
+  std::set<std::string> languages; // every printer language the device tools speak
+  for (const std::string& id : builtIn.deviceIds())
+    languages.insert(builtIn.device(id).labelLanguage.empty() ? builtIn.device(id).escposName.empty() ? "" : "ESC"
+                                                              : builtIn.device(id).labelLanguage);
+  EXPECT_EQ(languages, (std::set<std::string>{"ZPL", "TSPL", "EPL", "CPCL", "ESC"}));
+  EXPECT_EQ(fromFile.device(models.at("QR-80")).nvGraphics, (std::vector<std::string>{"01", "02"}));
+  EXPECT_FALSE(fromFile.device(models.at("QR-80")).configurationReport.empty());
   EXPECT_EQ(builtIn.device(models.at("QL-203")).dpi, 203);
   EXPECT_EQ(builtIn.device(models.at("QL-300")).dpi, 300);
   EXPECT_EQ(builtIn.device(models.at("QR-80")).interface, zuno_sim::Interface::Net);

@@ -1,4 +1,5 @@
 #include "device_tools/function_test/function_test.h"
+#include "device_tools/print_text/print_text_test.h"
 
 #include "device_tools/function_test/print_text_test_page.h"
 #include "device_tools/print_barcode/print_barcode_page.h"
@@ -381,7 +382,10 @@ QCoro::Task<SinglePrinterTaskCommonResult<InfoItem>> FunctionTest::singleTestTex
         result.rows.append(InfoItem{label, translate(QStringLiteral("unknownInstructionType"))});
         co_return result;
     }
-    co_await promise::getWriteData(printerId, hex);
+    // A job the printer did not take (no answer, or a refusal) is listed like the others.
+    const promise::Reply written = co_await promise::getWriteData(printerId, hex);
+    if (!written || !written->contains("code") || (*written)["code"] != 0)
+        result.rows.append(InfoItem{label, translate(QStringLiteral("writeFailed"))});
     co_return result;
 }
 
@@ -393,13 +397,15 @@ QString FunctionTest::zplJob(const QString &text, const QString &language)
         job = QStringLiteral("^XA\r\n^CI28\r\n^LL500\r\n^FO0,10\r\n");
         for (qsizetype i = 0; i < lines.size(); ++i) {
             job += QStringLiteral("^FO0,") + QString::number(15 + 54 * i) +
-                   QStringLiteral("\r\n^A@N,30,30,E:tt0003m_^FD") + lines[i] + QStringLiteral("^FS\r\n");
+                   QStringLiteral("\r\n^A@N,30,30,E:tt0003m_") + print_text_test::zplFieldData(lines[i]) +
+                   QStringLiteral("^FS\r\n");
         }
     } else {
         job = QStringLiteral("^XA\r\n^LL") + QString::number(54 * lines.size() + 100) + QStringLiteral("\r\n^LH0,0\r\n");
         for (qsizetype i = 0; i < lines.size(); ++i) {
             job += QStringLiteral("^FO80,") + QString::number(15 + 54 * i) +
-                   QStringLiteral("^CI14^A@N,24,24,E:SIMSUN.TTF^FD") + lines[i] + QStringLiteral("^FS\r\n");
+                   QStringLiteral("^CI14^A@N,24,24,E:SIMSUN.TTF") + print_text_test::zplFieldData(lines[i]) +
+                   QStringLiteral("^FS\r\n");
         }
     }
     job += QStringLiteral("^XZ\r\n");

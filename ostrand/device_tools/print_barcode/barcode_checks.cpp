@@ -1,5 +1,7 @@
 #include "device_tools/print_barcode/barcode_checks.h"
 
+#include "device_tools/print_barcode/symbol_bytes.h"
+
 #include "core/request/http_api.h"
 
 #include <tolvex_barcode/barcodes.h>
@@ -117,17 +119,12 @@ std::optional<std::vector<bool>> BarcodeModuleCounter::linearModules(const QStri
 
 int BarcodeModuleCounter::_countQrCodeModules(const QString &data, QrCodeEccLevelClass level)
 {
-    // The symbol the printer stores: the data's UTF-8 bytes (each byte as one character of 0 to
-    // 255, so the writer neither re-encodes them nor adds an ECI header), the mode the bytes
-    // allow and the smallest version that holds them at the level.
+    // The symbol the printer stores: the data's UTF-8 bytes, the mode the bytes allow and the
+    // smallest version that holds them at the level.
     static constexpr int writerLevel[] = {1, 4, 6, 8}; // the writer's 0-8 scale: L, M, Q, H
     if (level.value() < 0 || level.value() > 3 || data.isEmpty())
         return 0;
-    const QByteArray utf8 = data.toUtf8();
-    std::wstring bytes;
-    bytes.reserve(std::size_t(utf8.size()));
-    for (const char c : utf8)
-        bytes.push_back(wchar_t(static_cast<unsigned char>(c)));
+    const std::wstring bytes = symbol_bytes::asByteCharacters(data.toUtf8());
     try {
         ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
         writer.setEccLevel(writerLevel[level.value()]);

@@ -1,6 +1,7 @@
 #include "device_tools/print_barcode/barcode_preview.h"
 
 #include "device_tools/print_barcode/barcode_checks.h"
+#include "device_tools/print_barcode/symbol_bytes.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -92,14 +93,8 @@ QImage BarcodePreview::render(BarcodeTypeClass type, const QString &data, QSize 
         rows = 1;
         bar = [&modules](int x, int) { return bool(modules[std::size_t(x)]); };
     } else {
-        // The bytes the printer is sent (the data in UTF-8), each as one character of 0 to 255:
-        // the writer's default (no character set named) then puts exactly these bytes into the
-        // symbol without an ECI header, as the printer does.
-        const QByteArray utf8 = data.toUtf8();
-        std::wstring bytes;
-        bytes.reserve(std::size_t(utf8.size()));
-        for (const char c : utf8)
-            bytes.push_back(wchar_t(static_cast<unsigned char>(c)));
+        // The bytes the printer is sent: the data in UTF-8.
+        const std::wstring bytes = symbol_bytes::asByteCharacters(data.toUtf8());
         try {
             matrix = ZXing::MultiFormatWriter(type.barcodeWidgetValue()).setMargin(0).encode(bytes, 0, 0);
         } catch (...) {

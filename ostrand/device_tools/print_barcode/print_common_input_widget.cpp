@@ -53,13 +53,13 @@ void CommonDataWidget::follow(const BarcodeState &state)
     if (key != _resetKey) {
         _resetKey = key;
         sync(value);
-    } else if (value != _lastDispatchedValue || (!_controller->hasFocus() && _localText != value)) {
-        sync(value);
-    } else if (value == _lastSyncedValue) {
-        // what the operator typed stays
-    } else {
-        sync(value);
+    } else if (value != _lastSyncedValue) {
+        sync(value); // the state's value changed (taken, or set by another control)
+    } else if (!_controller->hasFocus() && _localText != value) {
+        sync(value); // left with a text the state did not take: the state's value again
     }
+    // Otherwise the operator is typing and the state's value is the one shown before: a state
+    // published meanwhile (a read finishing, another control) leaves the typed text alone.
 }
 
 void CommonDataWidget::sync(const QString &value)

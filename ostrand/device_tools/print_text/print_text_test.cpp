@@ -116,6 +116,7 @@ QStringList textLines(const QString &text)
 {
     QString unified = text;
     unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n')); // a lone CR ends a line too (it ends a command)
     return unified.split(QLatin1Char('\n'));
 }
 
@@ -364,10 +365,21 @@ QString printTextTestByZpl(const QString &text, bool utf8, const QString &fontNa
     job += QStringLiteral("^LL") + QString::number(54 * lines.size() + 100);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         job += QStringLiteral("^FO0,") + QString::number(10 + 54 * i) + QStringLiteral("^A@N,50,50,") + prefix + font +
-               QStringLiteral("^FD") + lines[i] + QStringLiteral("^FS\r\n");
+               zplFieldData(lines[i]) + QStringLiteral("^FS\r\n");
     }
     job += QStringLiteral("^XZ\r\n");
     return job;
+}
+
+QString zplFieldData(const QString &text)
+{
+    if (!text.contains(QLatin1Char('^')) && !text.contains(QLatin1Char('~')))
+        return QStringLiteral("^FD") + text;
+    QString escaped = text;
+    escaped.replace(QLatin1Char('_'), QStringLiteral("_5F"));
+    escaped.replace(QLatin1Char('^'), QStringLiteral("_5E"));
+    escaped.replace(QLatin1Char('~'), QStringLiteral("_7E"));
+    return QStringLiteral("^FH_^FD") + escaped;
 }
 
 QString printTextTestByCPCL(const QString &text, bool utf8, const QString &fontName, const QString &sPre)
@@ -400,7 +412,8 @@ QString printTextTestByTSPl(const QString &text, bool utf8, const QString &fontN
     const QStringList lines = textLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         job += QStringLiteral("TEXT 20,") + QString::number(120 + 50 * i) + QStringLiteral(",\"") + font +
-               QStringLiteral("\",0,1,1,\"") + lines[i] + QStringLiteral("\"\r\n");
+               QStringLiteral("\",0,1,1,\"") + QString(lines[i]).replace(QLatin1Char('"'), QStringLiteral("\\[\"]")) +
+               QStringLiteral("\"\r\n");
     }
     job += QStringLiteral("PRINT 1,1\r\n");
     return job;
@@ -413,14 +426,23 @@ QString printTextTestByEcs(const QString &text)
 
 QString printTextTestByEpl(const QString &text)
 {
-    return QStringLiteral("N\r\nA300,10,0,1,2,2,N,\"") + text + QStringLiteral("\"\r\nP1\r\n");
+    // A line end would end the A command and leave the rest to be read as commands.
+    const QStringList lines = textLines(text);
+    QString job = QStringLiteral("N\r\n");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        line.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        job += QStringLiteral("A300,") + QString::number(10 + 50 * i) + QStringLiteral(",0,1,2,2,N,\"") + line +
+               QStringLiteral("\"\r\n");
+    }
+    return job + QStringLiteral("P1\r\n");
 }
 
 QString printTextTestByCustomize(const QString &text, bool utf8, const QString &fontName)
 {
     return QStringLiteral("^XA\r\n") + (utf8 ? QStringLiteral("^CI28") : QStringLiteral("^CI14")) +
            QStringLiteral("\r\n^A@N,50,50,") + processPrefixCharacters(fontName) +
-           QStringLiteral("\r\n^FO100,100\r\n^FD") + text + QStringLiteral("^FS\r\n^XZ\r\n");
+           QStringLiteral("\r\n^FO100,100\r\n") + zplFieldData(text) + QStringLiteral("^FS\r\n^XZ\r\n");
 }
 
 QString processPrefixCharacters(const QString &fontName)

@@ -102,7 +102,9 @@ QCoro::Task<void> assignPrinterCommandByType(QString commandName, QString printe
                                              QString fontName, std::optional<QString> prefix,
                                              QString readPaperType = {});
 
-// The job texts.
+// The job texts. The operator's text never breaks the printer language: ZPL field data with a
+// caret or tilde is written as hexadecimal escapes (^FH), a double quote in TSPL text is
+// \["], EPL text escapes quotes and backslashes and puts each line into an A command of its own.
 QString printTextTestByZpl(const QString &text, bool utf8, const QString &fontName, const QString &prefix);
 QString printTextTestByCPCL(const QString &text, bool utf8, const QString &fontName,
                             const QString &sPre = QStringLiteral("E_"));
@@ -111,6 +113,10 @@ QString printTextTestByTSPl(const QString &text, bool utf8, const QString &fontN
 QString printTextTestByEcs(const QString &text);
 QString printTextTestByEpl(const QString &text);
 QString printTextTestByCustomize(const QString &text, bool utf8, const QString &fontName);
+
+// "^FD" and the text as ZPL field data: with "^FH_" before it and "_", "^" and "~" as
+// hexadecimal escapes when it holds a caret or a tilde (which would start a ZPL command).
+QString zplFieldData(const QString &text);
 
 // The font name without one drive prefix ("E:", "E_", "e:" or "e_", tried in that order).
 QString processPrefixCharacters(const QString &fontName);

@@ -1,5 +1,7 @@
 #include "device_tools/qr_setting/qr_code_image.h"
 
+#include "device_tools/print_barcode/symbol_bytes.h"
+
 #include "core/tool/log_utils.h"
 
 #include <ZXing/BitMatrix.h>
@@ -13,14 +15,8 @@ namespace qr_code_image {
 
 QImage draw(const QString &text, int side)
 {
-    // Every UTF-8 byte as one character of 0 to 255: with no character set named the writer
-    // puts exactly these bytes into byte mode without an ECI header (naming ISO-8859-1 would
-    // add one, and with it a larger version than the data needs).
-    const QByteArray utf8 = text.toUtf8();
-    std::wstring bytes;
-    bytes.reserve(std::size_t(utf8.size()));
-    for (const char c : utf8)
-        bytes.push_back(wchar_t(static_cast<unsigned char>(c)));
+    // The payload's UTF-8 bytes, in byte mode without an ECI header.
+    const std::wstring bytes = symbol_bytes::asByteCharacters(text.toUtf8());
     try {
         ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
         writer.setEccLevel(0);

@@ -36,11 +36,16 @@ Bytes bytes(const Json& v, const std::string& where) {
   return *parsed;
 }
 
-std::set<std::string> textSet(const Json& v, const std::string& where) {
+std::vector<std::string> textList(const Json& v, const std::string& where) {
   if (!v.is_array()) fail(where, "expected a list of texts");
-  std::set<std::string> set;
-  for (const Json& item : v) set.insert(text(item, where));
-  return set;
+  std::vector<std::string> list;
+  for (const Json& item : v) list.push_back(text(item, where));
+  return list;
+}
+
+std::set<std::string> textSet(const Json& v, const std::string& where) {
+  const std::vector<std::string> list = textList(v, where);
+  return std::set<std::string>(list.begin(), list.end());
 }
 
 Interface interfaceOf(const Json& v, const std::string& where) {
@@ -79,6 +84,18 @@ const std::map<std::string, Setter>& setters() {
       {"serial", [](DeviceSpec& d, const Json& v, const std::string& w) { d.serial = text(v, w); }},
       {"machineCode", [](DeviceSpec& d, const Json& v, const std::string& w) { d.machineCode = text(v, w); }},
       {"escposName", [](DeviceSpec& d, const Json& v, const std::string& w) { d.escposName = text(v, w); }},
+      {"nvGraphics", [](DeviceSpec& d, const Json& v, const std::string& w) {
+         d.nvGraphics = textList(v, w);
+         for (const std::string& key : d.nvGraphics)
+           if (key.size() != 2) fail(w, "a key code has two characters");
+       }},
+      {"configurationReport", [](DeviceSpec& d, const Json& v, const std::string& w) { d.configurationReport = text(v, w); }},
+      {"labelLanguage", [](DeviceSpec& d, const Json& v, const std::string& w) {
+         d.labelLanguage = text(v, w);
+         if (d.labelLanguage != "ZPL" && d.labelLanguage != "TSPL" && d.labelLanguage != "EPL" && d.labelLanguage != "CPCL")
+           fail(w, "a label language is ZPL, TSPL, EPL or CPCL");
+       }},
+      {"storedImages", [](DeviceSpec& d, const Json& v, const std::string& w) { d.storedImages = textList(v, w); }},
       {"dpi", [](DeviceSpec& d, const Json& v, const std::string& w) { d.dpi = static_cast<int>(integer(v, w)); }},
       {"status", [](DeviceSpec& d, const Json& v, const std::string& w) {
          d.status = bytes(v, w);

@@ -1,5 +1,7 @@
 #include "virtual_device.h"
 
+#include "label_storage.h"
+
 #include "zuno_sim/codes.h"
 
 #include <algorithm>
@@ -91,6 +93,13 @@ int VirtualDevice::executeOne(const command::Item& item, Outcome& outcome, Clock
         if (!looksLikePem(item.bytes)) return code::fileDataError;
         spec.values[target] = item.bytes;
         return code::ok;
+      }
+      if (!spec.labelLanguage.empty()) {
+        if (const std::optional<Bytes> stored = label_storage::execute(spec, item.bytes)) {
+          if (!stored->empty()) answer(*stored);
+          else outcome.answered = true;
+          return code::ok;
+        }
       }
       printed.insert(printed.end(), item.bytes.begin(), item.bytes.end());
       return code::ok;

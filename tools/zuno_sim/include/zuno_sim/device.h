@@ -65,6 +65,11 @@ struct DeviceSpec {
   // The self-test report answered to do "disp_configuration"; empty: the device does not know
   // that action.
   std::string configurationReport;
+  // A label printer's own language ("ZPL", "TSPL", "EPL" or "CPCL"; empty: none) and the image
+  // files it keeps: its directory query lists them, its delete command removes them (see
+  // label_storage.h); other data in that language is print data.
+  std::string labelLanguage;
+  std::vector<std::string> storedImages;
   int dpi = 203;                    // key 253 (2 bytes, least significant first) and value "dpi"
 
   // Answer to getval "printer_status": 5, 10 or 20 bytes. Empty: 5 bytes ff (nothing active).
