@@ -317,6 +317,7 @@ void StoredFileDownload::_showCustomDialog()
 
     WidgetDialogParams params;
     params.content = new StoredProgressView(_progressList, _bars);
+    params.title = translate(QStringLiteral("download"));
     params.width = 0.5;
     params.closable = true;
     QPointer<StoredFileDownload> self(this);

@@ -28,7 +28,7 @@ WidgetDialog *AddPrinterWithoutConnect::show(QWidget *context, OnClosed onClosed
 {
     auto *content = new AddPrinterWithoutConnect;
     QPointer<AddPrinterWithoutConnect> page(content);
-    auto *dialog = admin_widgets::formDialog(context, content, 0.45, [page] {
+    auto *dialog = admin_widgets::formDialog(context, content, translate(QStringLiteral("viewDeviceConfig")), 0.45, [page] {
         if (page)
             page->confirm();
     });
