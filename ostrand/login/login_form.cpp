@@ -318,6 +318,7 @@ WidgetDialog *LoginForm::openDatabaseDialog()
     auto *dialog = new WidgetDialog(WidgetDialogParams{.content = content,
                                                        .buttons = QList<QWidget *>{confirm},
                                                        .width = 0.4,
+                                                       .title = translate(QStringLiteral("dbConnectSet")),
                                                        .closable = true},
                                     this);
     dialog->setObjectName(QStringLiteral("databaseDialog"));

@@ -149,9 +149,7 @@ SelectWidget::Look SelectWidget::fitToTexts(Look l) const
     int widest = metrics.horizontalAdvance(_shownLabel);
     for (const SelItem &item : _params.items)
         widest = std::max(widest, metrics.horizontalAdvance(item.label));
-    int arrowRoom = l.boxWidth - l.textWidth;
-    if (_params.prefix && !_fixed)
-        arrowRoom += _params.prefix->sizeHint().width() + 4; // the prefix stands before the label
+    const int arrowRoom = l.boxWidth - l.textWidth;
     l.textWidth = std::max(l.textWidth, widest + 2);
     l.boxWidth = std::max(l.boxWidth, l.textWidth + arrowRoom);
     l.entryTextWidth = std::max(l.entryTextWidth, widest + 2);

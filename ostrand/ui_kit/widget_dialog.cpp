@@ -147,9 +147,11 @@ void DialogBarrier::place()
         adjustSize();
         return;
     }
+    _placing = true;
     // The window's own picture: a dialog beneath is a barrier too and shows what lies under it.
     _beneath = window->grab();
     setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    _placing = false;
     update();
 }
 
@@ -161,7 +163,9 @@ void DialogBarrier::showEvent(QShowEvent *event)
 
 bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && isVisible() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // Taking the picture lays the window out, which may resize it again: one place at a time.
+    if (watched == parentWidget() && isVisible() && !_placing
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
     return QDialog::eventFilter(watched, event);
 }

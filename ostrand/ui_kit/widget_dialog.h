@@ -81,6 +81,7 @@ private:
     void place();
     QWidget *_held = nullptr;
     QPixmap _beneath;
+    bool _placing = false;
 };
 
 class WidgetDialog : public DialogBarrier {

@@ -110,10 +110,23 @@ private:
             checkScrollArea(area, window);
         for (QObject *child : widget->children()) {
             auto *w = qobject_cast<QWidget *>(child);
-            if (!w || w->isWindow() || !w->isVisible())
+            if (!w || w->isWindow() || !w->isVisible() || coveredBySibling(w))
                 continue;
             walk(w, window);
         }
+    }
+
+    // A page under the one stacked over it (the login page under the main page) is not seen.
+    static bool coveredBySibling(const QWidget *widget)
+    {
+        const QObjectList &siblings = widget->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(widget)) + 1; i < siblings.size(); ++i) {
+            const auto *above = qobject_cast<const QWidget *>(siblings[i]);
+            if (above && !above->isWindow() && above->isVisible() && above->autoFillBackground()
+                && above->geometry().contains(widget->geometry()))
+                return true;
+        }
+        return false;
     }
 
     // --- Texts ---------------------------------------------------------------------------

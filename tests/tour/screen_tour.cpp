@@ -1,6 +1,7 @@
 #include "screen_tour.h"
 
 #include "core/request/http_api.h"
+#include "core/router/navigator.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
@@ -100,6 +101,14 @@ QList<QWidget *> ScreenTour::openWindows()
     return windows;
 }
 
+bool ScreenTour::sliding() const
+{
+    for (const Navigator *navigator : _main->findChildren<Navigator *>())
+        if (navigator->animating())
+            return true;
+    return false;
+}
+
 void ScreenTour::settle(int quietMs)
 {
     QElapsedTimer quiet;
@@ -108,7 +117,7 @@ void ScreenTour::settle(int quietMs)
     bool lastLoading = false;
     const bool done = waitFor([&] {
         const int count = openWindows().size();
-        const bool loading = ToastService::loadingShown();
+        const bool loading = ToastService::loadingShown() || sliding();
         if (count != lastCount || loading != lastLoading) {
             lastCount = count;
             lastLoading = loading;

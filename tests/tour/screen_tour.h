@@ -39,6 +39,8 @@ private:
     void stop(const QString &name);
     // Waits for the program to be quiet: no loading overlay, no window coming or going.
     void settle(int quietMs = 250);
+    // A page is sliding in or out.
+    bool sliding() const;
     bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000);
     QImage screen() const;
     // The dialogs shown now, topmost last.

@@ -21,6 +21,7 @@
 #include "zuno_sim/simulator.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QHash>
 #include <QTest>
 
@@ -58,6 +59,32 @@ private:
     QHash<QString, QString> _secrets;
 };
 
+// The demo devices, with the USB printer of its own model replaced by a second printer of the
+// other USB printer's model: a batch holds printers of one model only, and the tour visits the
+// pages with two printers in one batch.
+nlohmann::json tourDevices()
+{
+    QFile file(testsupport::TempProgramDir::sourceDir() + QStringLiteral("/tools/zuno_sim/scenarios/demo.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the demo devices cannot be read");
+    nlohmann::json scenario = nlohmann::json::parse(file.readAll().toStdString());
+    nlohmann::json &devices = scenario.at("devices");
+    nlohmann::json twin;
+    for (const nlohmann::json &device : devices)
+        if (device.at("id") == "label300")
+            twin = device;
+    if (twin.is_null())
+        throw std::runtime_error("the demo devices hold no QL-300 printer");
+    twin["id"] = "label300b";
+    twin["sn"] = "QL300B0004";
+    twin["serial"] = "QL300B0004";
+    twin["machineCode"] = "MC300-0004";
+    for (nlohmann::json &device : devices)
+        if (device.at("id") == "label203")
+            device = twin;
+    return scenario;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,7 +108,7 @@ int main(int argc, char **argv)
     dir.copyAssets();
     dir.copySampleConfigs();
     zuno_sim::Simulator sim;
-    sim.loadScenarioFile((testsupport::TempProgramDir::sourceDir() + QStringLiteral("/tools/zuno_sim/scenarios/demo.json")).toStdString());
+    sim.loadScenario(tourDevices());
     const int port = sim.start();
     dir.write(QStringLiteral("config/port.config"), QByteArray::number(port));
     AppPreferences::init();

@@ -332,6 +332,7 @@ void StoredFileDownload::_showCustomDialog(const QList<qint64> &deviceIds)
 
     WidgetDialogParams params;
     params.content = new StoredProgressView(_progressList, _bars);
+    params.title = translate(QStringLiteral("download"));
     params.width = 0.5;
     params.closable = true;
     QPointer<StoredFileDownload> self(this);

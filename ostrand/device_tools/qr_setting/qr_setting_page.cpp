@@ -127,6 +127,7 @@ WidgetDialogParams qrDialogParams(QrSettingBloc *bloc)
 {
     WidgetDialogParams params;
     params.content = new QrSettingForm(bloc);
+    params.title = translate(QStringLiteral("qrcodeSetting"));
     params.width = 0.5;
     params.closable = true;
     return params;

@@ -116,7 +116,7 @@ WidgetDialog *AddPrinter::show(QWidget *context, std::shared_ptr<AddPrinterInfo>
 {
     auto shared = info ? info : std::make_shared<AddPrinterInfo>();
     auto *content = new AddPrinter(shared, std::move(onDone));
-    auto *dialog = admin_widgets::formDialog(context, content, 0.45, admin_widgets::spawnConfirmOf(content));
+    auto *dialog = admin_widgets::formDialog(context, content, translate(QStringLiteral("add")), 0.45, admin_widgets::spawnConfirmOf(content));
     QObject::connect(dialog, &QDialog::finished, dialog, [shared, onClosed] {
         if (onClosed)
             onClosed(*shared);

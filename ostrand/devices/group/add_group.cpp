@@ -67,6 +67,7 @@ WidgetDialog *AddGroup::show(QWidget *context, OnDone onDone)
     QPointer<AddGroup> page(content);
     WidgetDialogParams params;
     params.content = content;
+    params.title = translate(QStringLiteral("addNewGroup"));
     params.width = 0.5;
     params.closable = true;
     params.onClose = [page, onDone] {

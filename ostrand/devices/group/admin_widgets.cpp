@@ -131,10 +131,11 @@ QList<QWidget *> confirmCancelButtons(QWidget *content, std::function<void()> on
     return {new InsButton(cancel), new InsButton(confirm)};
 }
 
-WidgetDialog *formDialog(QWidget *context, QWidget *content, double width, std::function<void()> onConfirm)
+WidgetDialog *formDialog(QWidget *context, QWidget *content, const QString &title, double width, std::function<void()> onConfirm)
 {
     WidgetDialogParams params;
     params.content = content;
+    params.title = title;
     params.width = width;
     params.closable = true;
     params.buttons = confirmCancelButtons(content, std::move(onConfirm));

@@ -65,7 +65,7 @@ QList<QWidget *> confirmCancelButtons(QWidget *content, std::function<void()> on
 
 // A form dialog over context, not yet presented: content, `width` (a fraction of the window
 // width), the close icon and the buttons "confirm" (onConfirm) and "cancel".
-WidgetDialog *formDialog(QWidget *context, QWidget *content, double width, std::function<void()> onConfirm);
+WidgetDialog *formDialog(QWidget *context, QWidget *content, const QString &title, double width, std::function<void()> onConfirm);
 
 // Runs a confirm task fire-and-forget, its answer dropped.
 void spawnConfirm(QCoro::Task<bool> task);

@@ -64,8 +64,9 @@ GroupItem::GroupItem(std::optional<orm::TbGroup> group, OnDone onDone, QWidget *
 
 WidgetDialog *GroupItem::show(QWidget *context, std::optional<orm::TbGroup> group, OnDone onDone)
 {
+    const QString title = translate(group ? QStringLiteral("editGroup") : QStringLiteral("addGroup"));
     auto *content = new GroupItem(std::move(group), std::move(onDone));
-    auto *dialog = admin_widgets::formDialog(context, content, 0.5, admin_widgets::spawnConfirmOf(content));
+    auto *dialog = admin_widgets::formDialog(context, content, title, 0.5, admin_widgets::spawnConfirmOf(content));
     dialog->present();
     return dialog;
 }

@@ -39,7 +39,7 @@ WidgetDialog *AddPrinterWithoutConnect::show(QWidget *context, OnClosed onClosed
         return nullptr;
     auto *content = new AddPrinterWithoutConnect;
     QPointer<AddPrinterWithoutConnect> page(content);
-    auto *dialog = admin_widgets::formDialog(context, content, 0.45, [page] {
+    auto *dialog = admin_widgets::formDialog(context, content, translate(QStringLiteral("viewDeviceConfig")), 0.45, [page] {
         if (page)
             page->confirm();
     });

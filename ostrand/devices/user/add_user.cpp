@@ -93,8 +93,9 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
 
 WidgetDialog *AddUser::show(QWidget *context, std::optional<orm::User> account, OnDone onDone)
 {
+    const QString title = translate(account ? QStringLiteral("edit") : QStringLiteral("add"));
     auto *content = new AddUser(std::move(account), std::move(onDone));
-    auto *dialog = admin_widgets::formDialog(context, content, 0.5, admin_widgets::spawnConfirmOf(content));
+    auto *dialog = admin_widgets::formDialog(context, content, title, 0.5, admin_widgets::spawnConfirmOf(content));
     dialog->present();
     return dialog;
 }

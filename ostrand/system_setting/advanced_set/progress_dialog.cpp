@@ -1,6 +1,7 @@
 #include "system_setting/advanced_set/progress_dialog.h"
 
 #include "system_setting/advanced_set/advanced_set_bloc.h"
+#include "core/tool/localization.h"
 #include "ui_kit/info_list.h"
 #include "ui_kit/widget_dialog.h"
 
@@ -32,6 +33,7 @@ WidgetDialog *open(AdvancedSetBloc *bloc, QWidget *context)
 {
     WidgetDialogParams params;
     params.content = new DownloadProgressView(bloc);
+    params.title = translate(QStringLiteral("downloading"));
     params.width = 0.5;
     params.closable = true;
     auto *dialog = new WidgetDialog(std::move(params), context);

@@ -291,6 +291,7 @@ WidgetDialog *BroadcastSet::open(QWidget *context)
     };
     WidgetDialogParams params;
     params.content = new BroadcastSet(close);
+    params.title = translate(QStringLiteral("AutoSetIP"));
     params.width = DesignSize::w(974);
     params.absoluteWidth = true;
     params.closable = true;
