@@ -226,6 +226,8 @@ QCoro::Task<void> migrateSteps(std::shared_ptr<orm::AppPrismaClient> client, Mig
     co_await std::move(users);
     auto groups = ensureTbGroupWithDefaults(client, sql);
     co_await std::move(groups);
+    auto names = ensureGroupNameKey(client, sql);
+    co_await std::move(names);
 
     if (current.version == 0) {
         auto step = updateVersion(client, current, sql.versionZeroStep, 1);
@@ -241,6 +243,46 @@ QCoro::Task<void> migrateSteps(std::shared_ptr<orm::AppPrismaClient> client, Mig
 }
 
 } // namespace
+
+QCoro::Task<void> ensureGroupNameKey(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
+{
+    try {
+        auto job = [sql](SqlSession &session) {
+            const QString key = QStringLiteral("tb_group_name_key");
+            if (!session.queryRows(sql.indexExists, {QStringLiteral("tb_group"), key}).isEmpty())
+                return false;
+            session.transaction([&] {
+                // The names compare as the database compares them (on MySQL without regard to
+                // case), as the key will.
+                const QString shared =
+                    QStringLiteral("SELECT a.`id` AS id, a.`name` AS name FROM `tb_group` a WHERE EXISTS "
+                                   "(SELECT 1 FROM `tb_group` b WHERE b.`name` = a.`name` AND b.`id` < a.`id`) ORDER BY a.`id`");
+                const QString taken = QStringLiteral("SELECT `id` FROM `tb_group` WHERE `name` = ?");
+                for (const QVariantMap &row : session.queryRows(shared)) {
+                    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+                    const QString name = row.value(QStringLiteral("name")).toString();
+                    QString renamed = name;
+                    do
+                        renamed += QStringLiteral(" (%1)").arg(id);
+                    while (!session.queryRows(taken, {renamed}).isEmpty());
+                    orm::table_sql::update(session, orm::TbGroupTable::info(), id,
+                                           {{QStringLiteral("name"), orm::Assignment::Op::set, renamed}});
+                    orm::diagnostics::line(QStringLiteral("group %1 shared its name \"%2\" with an earlier group; renamed \"%3\"")
+                                               .arg(id)
+                                               .arg(name, renamed));
+                }
+            });
+            session.exec(sql.createGroupNameKey);
+            return true;
+        };
+        auto task = client->connection()->run(std::move(job));
+        const bool created = co_await std::move(task);
+        if (created)
+            orm::diagnostics::line(QStringLiteral("tb_group name key created"));
+    } catch (const std::exception &e) {
+        orm::diagnostics::line(QStringLiteral("ensure tb_group name key fail: ") + QString::fromUtf8(e.what()));
+    }
+}
 
 QCoro::Task<void> migrate(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
 {

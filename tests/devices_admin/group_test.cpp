@@ -92,7 +92,7 @@ TEST_P(GroupAdminTest, DeleteRefusesAWholeSelectionHoldingTheDefaultUsbGroup)
     EXPECT_EQ(page->state().selection.size(), 2);
 }
 
-TEST_P(GroupAdminTest, DeleteRemovesTheTickedGroupsAndLeavesTheirDevicesAndGrants)
+TEST_P(GroupAdminTest, DeleteRemovesTheTickedGroupsAndTheirGrantsButNotTheirDevices)
 {
     const auto spare = addGroup(QStringLiteral("spare"), orm::connection_kind::com);
     orm::TbDeviceCreateInput device;
@@ -110,7 +110,7 @@ TEST_P(GroupAdminTest, DeleteRemovesTheTickedGroupsAndLeavesTheirDevicesAndGrant
     EXPECT_EQ(names(page->state().groups), names(groups()));
     EXPECT_TRUE(page->state().selection.isEmpty());
     EXPECT_EQ(await(devices.count()), 1);
-    EXPECT_EQ(account(1)->groupIds, QStringLiteral("1,2,3,4,6"));
+    EXPECT_EQ(account(1)->groupIds, QStringLiteral("1,2,4,6"));
 
     await(page->deleteSelected()); // nothing ticked: nothing happens
     EXPECT_EQ(groups().size(), 3);
@@ -201,6 +201,20 @@ TEST_P(GroupAdminTest, NewGroupIsStoredAndGrantedToTheLoggedInAccount)
     second.setName(QStringLiteral("Depot"));
     ASSERT_TRUE(await(second.confirm()));
     EXPECT_EQ(account(1)->groupIds, QStringLiteral("1,2,3,4,6,") + QString::number(group(QStringLiteral("Depot")).id));
+}
+
+TEST_P(GroupAdminTest, NewGroupKeepsAGrantTheAccountGotMeanwhile)
+{
+    login(QStringLiteral("admin"));
+    // Another program grants the account a group after this one logged in.
+    const auto elsewhere = addGroup(QStringLiteral("elsewhere"), orm::connection_kind::usb);
+    direct()->exec("UPDATE User SET group_ids = ? WHERE id = 1", {QStringLiteral("1,2,3,4,6,%1").arg(elsewhere.id)});
+    GroupItem item(std::nullopt, {});
+    item.setName(QStringLiteral("Depot"));
+    ASSERT_TRUE(await(item.confirm()));
+    const QString expected = QStringLiteral("1,2,3,4,6,%1,%2").arg(elsewhere.id).arg(group(QStringLiteral("Depot")).id);
+    EXPECT_EQ(account(1)->groupIds, expected);
+    EXPECT_EQ(orm::currentUser()->groupIds, expected);
 }
 
 TEST_P(GroupAdminTest, EditKeepsItsOwnNameAndAddressRangeButNotAnothersName)

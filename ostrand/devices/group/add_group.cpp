@@ -5,6 +5,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
 #include "devices/group/group_item.h"
+#include "orm/account_groups.h"
 #include "orm/app_prisma_client.h"
 #include "ui_kit/widget_dialog.h"
 
@@ -138,10 +139,8 @@ QCoro::Task<void> AddGroup::deleteSelected()
             QList<qint64> ids;
             for (const orm::TbGroup &g : selection)
                 ids.append(g.id);
-            orm::TbGroupWhereInput where;
-            where.id = orm::intIn(ids);
-            auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-            auto task = groups.deleteMany(where);
+            // The accounts' group lists lose the ids with the groups.
+            auto task = account_groups::deleteGroups(orm::DataBaseInfo::prisma(), ids);
             co_await std::move(task);
         }
         if (!self)

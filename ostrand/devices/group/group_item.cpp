@@ -6,6 +6,7 @@
 #include "core/tool/toast_service.h"
 #include "databases/logs_code.h"
 #include "devices/group/admin_widgets.h"
+#include "orm/account_groups.h"
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
 #include "orm/store_error.h"
@@ -130,23 +131,16 @@ QCoro::Task<bool> GroupItem::save()
         row.type = state.type;
         row.ipStart = state.ipStart;
         row.ipEnd = state.ipEnd;
-        auto createTask = groups.create(row);
-        const orm::TbGroup created = co_await std::move(createTask);
-        // The new group is at once among the groups of the logged-in account.
+        // The new group is at once among the groups of the logged-in account (created and
+        // granted together, on the account's list as stored).
         const std::optional<orm::User> current = orm::currentUser();
-        if (current) {
-            QList<qint64> ids = current->groupIdList();
-            ids.append(created.id);
-            orm::UserUpdateInput grant;
-            grant.groupIds = orm::setText(orm::joinGroupIds(ids));
-            const orm::UserWhereUniqueInput account{current->id};
-            auto users = prisma->user();
-            auto grantTask = users.update(grant, account);
-            orm::User updated = co_await std::move(grantTask);
-            orm::setCurrentUser(std::move(updated));
-        } else {
+        if (!current)
             LogUtils::d(QStringLiteral("GroupItem: nobody is logged in, the new group is granted to no account"));
-        }
+        const std::optional<qint64> accountId = current ? std::optional<qint64>(current->id) : std::nullopt;
+        auto createTask = account_groups::createGroup(prisma, row, accountId);
+        account_groups::CreatedGroup created = co_await std::move(createTask);
+        if (created.account)
+            orm::setCurrentUser(std::move(*created.account));
     } else {
         orm::TbGroupUpdateInput change;
         change.name = orm::setText(state.name);
