@@ -59,6 +59,20 @@ protected:
         d->exec("INSERT INTO tb_device (group_id, name, model, interface, sn) VALUES (1, 'old', 'M', 0, 'SN1')");
     }
 
+    // The columns the early version lacked are there, and its one device is read as stored.
+    void expectTheOldDeviceWithEveryColumn(const std::shared_ptr<AppPrismaClient> &db)
+    {
+        const QStringList columns = direct()->columns("tb_device");
+        for (const char *column : {"update_time", "ShowSN", "ShowModel"})
+            EXPECT_TRUE(columns.contains(column)) << column;
+        const auto devices = await(db->tbDevice().findMany());
+        ASSERT_EQ(devices.size(), 1);
+        EXPECT_EQ(devices[0].name, QString("old"));
+        EXPECT_EQ(devices[0].sn, QString("SN1"));
+        EXPECT_FALSE(devices[0].showSN.has_value());
+        EXPECT_FALSE(devices[0].showModel.has_value());
+    }
+
     void refuseVersionChanges(bool refuse)
     {
         auto d = direct();
@@ -218,14 +232,7 @@ TEST_P(MigrationTest, OldDatabaseGainsTheNewColumns)
     for (const char *column : {"update_time", "ShowSN", "ShowModel"})
         EXPECT_THAT(out, HasSubstr(std::string("add column ") + column + " success"));
     EXPECT_EQ(version(), currentSchemaVersion);
-    const QStringList columns = direct()->columns("tb_device");
-    for (const char *column : {"update_time", "ShowSN", "ShowModel"})
-        EXPECT_TRUE(columns.contains(column)) << column;
-    const auto devices = await(db->tbDevice().findMany());
-    ASSERT_EQ(devices.size(), 1);
-    EXPECT_EQ(devices[0].name, QString("old"));
-    EXPECT_EQ(devices[0].sn, QString("SN1"));
-    EXPECT_FALSE(devices[0].showModel.has_value());
+    expectTheOldDeviceWithEveryColumn(db);
     EXPECT_EQ(await(db->user().count()), 0); // the account table existed (empty): left alone
 }
 
@@ -264,15 +271,7 @@ TEST_P(MigrationTest, MissingVersionRowStartsFromTheBeginningAndKeepsTheDevices)
     await(db->connect());
     await(migration(db));
     EXPECT_EQ(version(), currentSchemaVersion);
-    const QStringList columns = direct()->columns("tb_device");
-    for (const char *column : {"update_time", "ShowSN", "ShowModel"})
-        EXPECT_TRUE(columns.contains(column)) << column;
-    const auto devices = await(db->tbDevice().findMany());
-    ASSERT_EQ(devices.size(), 1);
-    EXPECT_EQ(devices[0].name, QString("old"));
-    EXPECT_EQ(devices[0].sn, QString("SN1"));
-    EXPECT_FALSE(devices[0].showSN.has_value());
-    EXPECT_FALSE(devices[0].showModel.has_value());
+    expectTheOldDeviceWithEveryColumn(db);
 }
 
 TEST_P(MigrationTest, MissingColumnIsAnErrorNeverAValue)
