@@ -116,35 +116,20 @@ struct Store {
     ~Store() { AppPaths::setProgramDir({}); }
 };
 
-// The time until the list is in the caller's hands. Releasing the previous list is the
-// caller's business (the device list keeps its rows until the next load replaces them), so it
-// is left out of the time here and measured with it in the next benchmark.
+// The time until the list is in the caller's hands, the release of the previous list included:
+// the device list keeps its rows until the next load replaces them, so each load ends with the
+// list before it going.
 void BM_DeviceListOfAnAccount(benchmark::State &state)
 {
     Store store(int(state.range(0)), int(state.range(1)));
-    size_t rows = 0;
+    std::optional<device_rows::DeviceList> list;
     for (auto _ : state) {
-        std::optional<device_rows::DeviceList> list = await(device_rows::load(store.client, store.account));
-        rows = size_t(list->devices.size());
+        list = await(device_rows::load(store.client, store.account)); // the previous list goes here
         benchmark::DoNotOptimize(list->groups.size());
-        state.PauseTiming();
-        list.reset();
-        state.ResumeTiming();
     }
-    state.counters["devices"] = double(rows);
+    state.counters["devices"] = double(list ? list->devices.size() : 0);
 }
 BENCHMARK(BM_DeviceListOfAnAccount)->Args({50, 10000})->Args({50, 1000})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
-
-// The same with the list released on the GUI thread within the time.
-void BM_DeviceListLoadAndRelease(benchmark::State &state)
-{
-    Store store(int(state.range(0)), int(state.range(1)));
-    for (auto _ : state) {
-        const device_rows::DeviceList list = await(device_rows::load(store.client, store.account));
-        benchmark::DoNotOptimize(list.groups.size());
-    }
-}
-BENCHMARK(BM_DeviceListLoadAndRelease)->Args({50, 10000})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
 
 void BM_DevicesOnly(benchmark::State &state)
 {

@@ -144,6 +144,21 @@ QCoro::Task<orm::Migrate> columnStep(std::shared_ptr<orm::AppPrismaClient> clien
     co_return co_await std::move(task);
 }
 
+// Runs one "ensure" job (answering whether it made something) and writes its outcome on standard
+// output; never raises.
+template <class Job> QCoro::Task<void> ensureStep(std::shared_ptr<orm::AppPrismaClient> client, Job job, QString made,
+                                                  QString failure)
+{
+    try {
+        auto task = client->connection()->run(std::move(job));
+        const bool created = co_await std::move(task);
+        if (created)
+            orm::diagnostics::line(made);
+    } catch (const std::exception &e) {
+        orm::diagnostics::line(failure + QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 QCoro::Task<orm::Migrate> updateVersion(std::shared_ptr<orm::AppPrismaClient> client, orm::Migrate current, QString sql,
@@ -163,44 +178,32 @@ QCoro::Task<orm::Migrate> updateVersion(std::shared_ptr<orm::AppPrismaClient> cl
 
 QCoro::Task<void> ensureUserWithDefaults(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
 {
-    try {
-        const QString testAdminPassword = store_settings::initialTestAdminPassword();
-        const QString adminPassword = store_settings::initialAdminPassword();
-        auto job = [sql, testAdminPassword, adminPassword](SqlSession &session) {
-            return createWithRows(session, sql, QStringLiteral("User"), sql.createUser, sql.createUserIndex, [&] {
-                return std::vector<ColumnValues>{
-                    accountRow(0, QStringLiteral("testAdmin"), testAdminPassword, orm::user_type::testAdmin),
-                    accountRow(1, QStringLiteral("admin"), adminPassword, orm::user_type::superAdmin)};
-            });
-        };
-        auto task = client->connection()->run(std::move(job));
-        const bool created = co_await std::move(task);
-        if (created)
-            orm::diagnostics::line(QStringLiteral("User table created with default accounts"));
-    } catch (const std::exception &e) {
-        orm::diagnostics::line(QStringLiteral("ensure User fail: ") + QString::fromUtf8(e.what()));
-    }
+    const QString testAdminPassword = store_settings::initialTestAdminPassword();
+    const QString adminPassword = store_settings::initialAdminPassword();
+    auto job = [sql, testAdminPassword, adminPassword](SqlSession &session) {
+        return createWithRows(session, sql, QStringLiteral("User"), sql.createUser, sql.createUserIndex, [&] {
+            return std::vector<ColumnValues>{
+                accountRow(0, QStringLiteral("testAdmin"), testAdminPassword, orm::user_type::testAdmin),
+                accountRow(1, QStringLiteral("admin"), adminPassword, orm::user_type::superAdmin)};
+        });
+    };
+    return ensureStep(std::move(client), std::move(job), QStringLiteral("User table created with default accounts"),
+                      QStringLiteral("ensure User fail: "));
 }
 
 QCoro::Task<void> ensureTbGroupWithDefaults(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
 {
-    try {
-        auto job = [sql](SqlSession &session) {
-            return createWithRows(session, sql, QStringLiteral("tb_group"), sql.createGroup, QString(), [] {
-                using namespace orm::connection_kind;
-                return std::vector<ColumnValues>{groupRow(1, QStringLiteral("defaultGroupName"), usb),
-                                                 groupRow(3, QStringLiteral("COM"), com),
-                                                 groupRow(4, QStringLiteral("netGroupName"), ethernet),
-                                                 groupRow(6, QStringLiteral("broadcastGroup"), broadcast)};
-            });
-        };
-        auto task = client->connection()->run(std::move(job));
-        const bool created = co_await std::move(task);
-        if (created)
-            orm::diagnostics::line(QStringLiteral("tb_group created with default groups"));
-    } catch (const std::exception &e) {
-        orm::diagnostics::line(QStringLiteral("ensure tb_group fail: ") + QString::fromUtf8(e.what()));
-    }
+    auto job = [sql](SqlSession &session) {
+        return createWithRows(session, sql, QStringLiteral("tb_group"), sql.createGroup, QString(), [] {
+            using namespace orm::connection_kind;
+            return std::vector<ColumnValues>{groupRow(1, QStringLiteral("defaultGroupName"), usb),
+                                             groupRow(3, QStringLiteral("COM"), com),
+                                             groupRow(4, QStringLiteral("netGroupName"), ethernet),
+                                             groupRow(6, QStringLiteral("broadcastGroup"), broadcast)};
+        });
+    };
+    return ensureStep(std::move(client), std::move(job), QStringLiteral("tb_group created with default groups"),
+                      QStringLiteral("ensure tb_group fail: "));
 }
 
 namespace {
@@ -226,6 +229,8 @@ QCoro::Task<void> migrateSteps(std::shared_ptr<orm::AppPrismaClient> client, Mig
     co_await std::move(users);
     auto groups = ensureTbGroupWithDefaults(client, sql);
     co_await std::move(groups);
+    auto names = ensureGroupNameKey(client, sql);
+    co_await std::move(names);
 
     if (current.version == 0) {
         auto step = updateVersion(client, current, sql.versionZeroStep, 1);
@@ -241,6 +246,40 @@ QCoro::Task<void> migrateSteps(std::shared_ptr<orm::AppPrismaClient> client, Mig
 }
 
 } // namespace
+
+QCoro::Task<void> ensureGroupNameKey(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
+{
+    auto job = [sql](SqlSession &session) {
+        const QString key = QStringLiteral("tb_group_name_key");
+        if (!session.queryRows(sql.indexExists, {QStringLiteral("tb_group"), key}).isEmpty())
+            return false;
+        session.transaction([&] {
+            // The names compare as the database compares them (on MySQL without regard to
+            // case), as the key will.
+            const QString shared =
+                QStringLiteral("SELECT a.`id` AS id, a.`name` AS name FROM `tb_group` a WHERE EXISTS "
+                               "(SELECT 1 FROM `tb_group` b WHERE b.`name` = a.`name` AND b.`id` < a.`id`) ORDER BY a.`id`");
+            const QString taken = QStringLiteral("SELECT `id` FROM `tb_group` WHERE `name` = ?");
+            for (const QVariantMap &row : session.queryRows(shared)) {
+                const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+                const QString name = row.value(QStringLiteral("name")).toString();
+                QString renamed = name;
+                do
+                    renamed += QStringLiteral(" (%1)").arg(id);
+                while (!session.queryRows(taken, {renamed}).isEmpty());
+                orm::table_sql::update(session, orm::TbGroupTable::info(), id,
+                                       {{QStringLiteral("name"), orm::Assignment::Op::set, renamed}});
+                orm::diagnostics::line(QStringLiteral("group %1 shared its name \"%2\" with an earlier group; renamed \"%3\"")
+                                           .arg(id)
+                                           .arg(name, renamed));
+            }
+        });
+        session.exec(sql.createGroupNameKey);
+        return true;
+    };
+    return ensureStep(std::move(client), std::move(job), QStringLiteral("tb_group name key created"),
+                      QStringLiteral("ensure tb_group name key fail: "));
+}
 
 QCoro::Task<void> migrate(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql)
 {

@@ -42,6 +42,8 @@ struct MigrationSql {
     std::function<QString(const QString &table)> createGroup;
     QString tableExists; // binds the table name
     QString leftScratchTables; // MySQL: binds a LIKE pattern; the names of the tables matching it
+    QString indexExists; // binds the table and the index name
+    QString createGroupNameKey; // the unique key on tb_group.name
     QString versionZeroStep; // creates tb_device; run through splitSQL
     ColumnStep updateTime, showSN, showModel;
 };
@@ -55,6 +57,11 @@ QCoro::Task<void> migrate(std::shared_ptr<orm::AppPrismaClient> client, Migratio
 QCoro::Task<void> ensureUserWithDefaults(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql);
 // Creates tb_group with its default groups when the table is missing. Never raises.
 QCoro::Task<void> ensureTbGroupWithDefaults(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql);
+// Makes group names unique in the store: adds the unique key "tb_group_name_key" when it is
+// missing. Groups that share a name (stored before the key existed) keep the first one's name
+// (the lowest id) and the others get " (<id>)" after theirs; nothing else of them changes.
+// Never raises; writes each renamed group and the outcome on standard output.
+QCoro::Task<void> ensureGroupNameKey(std::shared_ptr<orm::AppPrismaClient> client, MigrationSql sql);
 
 // Runs the statements of the SQL text and records the new version, in one transaction.
 // Answers the version row as recorded.

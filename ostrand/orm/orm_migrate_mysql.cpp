@@ -51,6 +51,9 @@ orm_migrate::MigrationSql build()
         "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?");
     s.leftScratchTables = QStringLiteral(
         "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE ?");
+    s.indexExists = QStringLiteral("SELECT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                                   "AND TABLE_NAME = ? AND INDEX_NAME = ?");
+    s.createGroupNameKey = QStringLiteral("CREATE UNIQUE INDEX `tb_group_name_key` ON `tb_group`(`name`)");
     // MySQL commits a CREATE TABLE at once, so this step may have run before its version was
     // recorded; "IF NOT EXISTS" lets it run again.
     s.versionZeroStep = QStringLiteral("CREATE TABLE IF NOT EXISTS `tb_device` (\n"

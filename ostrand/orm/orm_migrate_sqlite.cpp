@@ -41,8 +41,12 @@ orm_migrate::MigrationSql build()
             .arg(table);
     };
     s.tableExists = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?");
+    s.indexExists = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND name = ?");
+    s.createGroupNameKey = QStringLiteral("CREATE UNIQUE INDEX \"tb_group_name_key\" ON \"tb_group\"(\"name\")");
+    // A tb_device that exists already (a store whose version row was lost) is taken as it is;
+    // the later steps add the columns it lacks.
     s.versionZeroStep = QStringLiteral("-- CreateTable\n"
-                                       "CREATE TABLE \"tb_device\" (\n"
+                                       "CREATE TABLE IF NOT EXISTS \"tb_device\" (\n"
                                        "    \"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,\n"
                                        "    \"group_id\" INTEGER NOT NULL,\n"
                                        "    \"name\" TEXT NOT NULL,\n"

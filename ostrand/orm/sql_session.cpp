@@ -3,6 +3,7 @@
 #include "orm/text_keeper.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLockFile>
 
 #include "core/tool/timing.h"
@@ -13,6 +14,10 @@
 #include <QSqlRecord>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +40,27 @@ bool isConnectionLoss(const QString &code)
 {
     static const QStringList codes{"1053", "1927", "2002", "2003", "2005", "2006", "2013", "2055", "4031"};
     return codes.contains(code);
+}
+
+// A unique key refused the row.
+bool isDuplicate(const QString &code)
+{
+    static const QStringList codes{"1062", "1586"};
+    return codes.contains(code);
+}
+
+// Which file is at the path ("" when none): a file put back after a delete is another one.
+QString fileIdentity(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino));
+#else
+    // (A file SQLite holds open cannot be deleted or replaced here.)
+    return QFileInfo::exists(path) ? QStringLiteral("present") : QString();
+#endif
 }
 
 QString errorText(const QSqlError &error)
@@ -220,6 +246,8 @@ void SqlSession::open()
                                       QStringLiteral(" is not available"),
                                   true);
         if (provider() == PrismaProvider::sqlite) {
+            if (!_fileIdentity.isEmpty() && fileIdentity(_settings.sqliteFile).isEmpty())
+                throw ConnectionError(QStringLiteral("The database file %1 no longer exists").arg(_settings.sqliteFile), true);
             db.setDatabaseName(_settings.sqliteFile);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timing::scaled(std::chrono::seconds(5)).count()));
         } else {
@@ -250,12 +278,52 @@ void SqlSession::open()
         }
     }
     _open = true;
+    if (sqlite3 *handle = sqliteHandle()) {
+        // A double-quoted word that names no column would otherwise be read as a text.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int *>(nullptr));
+        _fileIdentity = fileIdentity(_settings.sqliteFile); // "" until the file is first written
+    }
+}
+
+void SqlSession::dropIfFileReplaced()
+{
+    if (!_open || provider() != PrismaProvider::sqlite)
+        return;
+    const QString now = fileIdentity(_settings.sqliteFile);
+    if (_fileIdentity.isEmpty()) {
+        _fileIdentity = now;
+        return;
+    }
+    if (now != _fileIdentity)
+        close();
+}
+
+sqlite3 *SqlSession::sqliteHandle() const
+{
+    if (provider() != PrismaProvider::sqlite || !QSqlDatabase::contains(_name))
+        return nullptr;
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+void SqlSession::beginJob()
+{
+    _jobCommitted = false;
+    _locksLost = false;
 }
 
 void SqlSession::close()
 {
+    _locksLost = _locksLost || !_fileLocks.empty() || !_serverLocks.isEmpty();
     _fileLocks.clear(); // unlocks them
     _serverLocks.clear(); // the server lets them go with the connection
+    _inTransaction = false;
     if (QSqlDatabase::contains(_name)) {
         QSqlDatabase db = database();
         if (db.isOpen())
@@ -317,17 +385,37 @@ void SqlSession::unlock(const QString &name)
 
 QString SqlSession::quote(const QString &identifier) const
 {
-    if (provider() == PrismaProvider::sqlite)
-        return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return QLatin1Char('`') + QString(identifier).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
 }
 
 void SqlSession::fail(const QString &what, const QSqlError &error)
 {
     const QString message = what + QStringLiteral(": ") + errorText(error);
-    if (provider() == PrismaProvider::mysql && isConnectionLoss(error.nativeErrorCode())) {
+    if (provider() == PrismaProvider::sqlite) {
+        if (sqlite3 *db = sqliteHandle())
+            failSqlite(message, db);
+        throw StoreError(message);
+    }
+    if (isConnectionLoss(error.nativeErrorCode())) {
         close(); // the next job opens a fresh connection
         throw ConnectionError(QStringLiteral("The connection to the database was lost (") + _settings.describe() +
+                                  QStringLiteral("): ") + message,
+                              false);
+    }
+    if (isDuplicate(error.nativeErrorCode()))
+        throw DuplicateError(message);
+    throw StoreError(message);
+}
+
+void SqlSession::failSqlite(const QString &message, sqlite3 *db)
+{
+    const int code = sqlite3_extended_errcode(db);
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DuplicateError(message);
+    const int primary = code & 0xff;
+    if (primary == SQLITE_READONLY || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        close(); // the next job opens the file again (it may be writable again, or back)
+        throw ConnectionError(QStringLiteral("The database file cannot be used (") + _settings.describe() +
                                   QStringLiteral("): ") + message,
                               false);
     }
@@ -356,6 +444,8 @@ qint64 SqlSession::exec(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(database());
     prepareAndRun(query, sql, values);
+    if (!_inTransaction)
+        _jobCommitted = true; // a statement outside a transaction takes effect at once
     const QVariant id = query.lastInsertId();
     if (id.isValid())
         _lastInsertId = id.toLongLong();
@@ -379,14 +469,11 @@ bool SqlSession::forEachSqliteRow(const QString &sql, const QVariantList &values
 {
     if (!_open)
         throw ConnectionError(QStringLiteral("The database connection is not open"), false);
-    const QVariant handle = database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *db = sqliteHandle();
     if (!db)
         return false;
-    auto failed = [db](const char *what) {
-        throw StoreError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+    auto failed = [this, db](const char *what) {
+        failSqlite(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))), db);
     };
     Finalize statement;
     const QByteArray text = sql.toUtf8();
@@ -420,26 +507,49 @@ QList<QVariantMap> SqlSession::queryRows(const QString &sql, const QVariantList 
 
 void SqlSession::begin()
 {
-    QSqlDatabase db = database();
     if (!_open)
         throw ConnectionError(QStringLiteral("The database connection is not open"), false);
-    if (!db.transaction())
+    QSqlDatabase db = database();
+    if (provider() == PrismaProvider::sqlite) {
+        // Takes the database's write lock at once: a transaction that reads and then writes
+        // cannot lose its upgrade to another program's writer.
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            fail(QStringLiteral("Cannot begin a transaction"), query.lastError());
+    } else if (!db.transaction()) {
         fail(QStringLiteral("Cannot begin a transaction"), db.lastError());
+    }
+    _inTransaction = true;
 }
 
 void SqlSession::commit()
 {
+    _jobCommitted = true; // from here on, whether it took effect is not known for sure
+    _inTransaction = false;
     QSqlDatabase db = database();
-    if (!db.commit())
+    if (provider() == PrismaProvider::sqlite) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("COMMIT"))) {
+            const QSqlError error = query.lastError();
+            query.finish();
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            fail(QStringLiteral("Cannot commit"), error);
+        }
+    } else if (!db.commit()) {
         fail(QStringLiteral("Cannot commit"), db.lastError());
+    }
 }
 
 void SqlSession::rollback()
 {
+    _inTransaction = false;
     if (!_open)
         return;
     QSqlDatabase db = database();
-    db.rollback();
+    if (provider() == PrismaProvider::sqlite)
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    else
+        db.rollback();
 }
 
 } // namespace orm

@@ -20,14 +20,16 @@
 #include <type_traits>
 
 class QLockFile;
+struct sqlite3;
 class QSqlError;
 class QSqlQuery;
 
 namespace orm {
 
-// The database could not be opened, or the connection broke during a statement.
-// definitive: the server refused for good (wrong user or password, no such database), so
-// trying again at once cannot help.
+// The database could not be opened, the connection broke during a statement, or (SQLite) the
+// database file cannot be read or written (read-only, moved or deleted, unreadable).
+// definitive: the server refused for good (wrong user or password, no such database) or the
+// file is gone, so trying again at once cannot help.
 class ConnectionError : public StoreError {
 public:
     ConnectionError(const QString &message, bool definitive) : StoreError(message), _definitive(definitive) {}
@@ -49,12 +51,24 @@ public:
     PrismaProvider provider() const { return _settings.provider; }
     bool isOpen() const { return _open; }
 
-    // One attempt: open the connection and check it with a trivial query.
+    // One attempt: open the connection and check it with a trivial query. On SQLite the
+    // connection reads a double-quoted word as a name only, never as a text, so a name that does
+    // not exist is an error. A SQLite database file that is gone (deleted or moved since this
+    // session first opened it) is not made anew: that raises a definitive ConnectionError.
     void open();
     void close();
+    // SQLite: closes a connection whose file is no longer the one it opened (deleted, moved,
+    // or put back as another file), so that the next open() takes the file now at the path.
+    void dropIfFileReplaced();
 
-    // An identifier in the dialect's quotes ("x" for SQLite, `x` for MySQL).
+    // An identifier in grave accents (`x`), on both dialects: SQLite takes a word in grave
+    // accents only as a name, never as a text.
     QString quote(const QString &identifier) const;
+
+    // Whether the job that began with beginJob() may run again after a ConnectionError: nothing
+    // it did can have been committed, and the connection held no lock when it was lost.
+    void beginJob();
+    bool jobMayRunAgain() const { return !_jobCommitted && !_locksLost; }
 
     // Values are bound in order; an empty QVariant binds NULL, a text (even a null QString) binds
     // as text.
@@ -106,12 +120,20 @@ private:
     [[noreturn]] void fail(const QString &what, const QSqlError &error);
 
     QString serverLockName(const QString &name);
+    sqlite3 *sqliteHandle() const;
+    // Raises the error of a failed SQLite call: DuplicateError for a unique key, ConnectionError
+    // (after closing the connection) when the file cannot be read or written, else StoreError.
+    [[noreturn]] void failSqlite(const QString &message, sqlite3 *db);
 
     ConnectionSettings _settings;
     QString _name;
     std::map<QString, std::unique_ptr<QLockFile>> _fileLocks; // SQLite: the locks held
     QStringList _serverLocks;                                 // MySQL: the locks held
     bool _open = false;
+    bool _inTransaction = false;
+    bool _jobCommitted = false;
+    bool _locksLost = false;
+    QString _fileIdentity; // SQLite: the file the connection opened ("" before it exists)
     qint64 _lastInsertId = 0;
 };
 

@@ -97,10 +97,16 @@ void StoreConnection::State::pause(std::chrono::milliseconds span, int epoch)
     }
 }
 
+bool StoreConnection::State::mayRunAgain(const ConnectionError &error) const
+{
+    return !error.definitive() && session->jobMayRunAgain() && !retired.load();
+}
+
 void StoreConnection::State::ensureOpen()
 {
     if (retired.load())
         throw StoreError(QStringLiteral("This database client was replaced by a newer login"));
+    session->dropIfFileReplaced();
     if (session->isOpen())
         return;
     const int epoch = stopEpoch.load();

@@ -8,6 +8,8 @@
 // (wrong user or password, no such database) is final at once. Every job opens the connection
 // first when it is not open (so a closed connection opens again on the next call).
 //
+// A job that finds its connection lost runs once more on a new one (see runJob).
+//
 // disconnect() closes it; an open still retrying stops. retire() is for a client that a newer
 // login replaced: it closes the connection after the jobs in flight, and every later job fails.
 //
@@ -68,25 +70,40 @@ private:
         std::atomic<bool> openFlag{false};
 
         void ensureOpen();
+        // Whether a job that started and lost its connection may run once more.
+        bool mayRunAgain(const ConnectionError &error) const;
         void syncOpenFlag();
         void shutdown();
         void pause(std::chrono::milliseconds span, int epoch);
 
+        // A job whose connection turns out to be lost (a server restarted or a connection
+        // dropped while idle, a SQLite file that cannot be written or was put back) runs once
+        // more on a connection opened again, when nothing it did can have taken effect.
         template <class F> auto runJob(F &job) -> std::invoke_result_t<F, SqlSession &>
         {
-            try {
-                ensureOpen();
-                if constexpr (std::is_void_v<std::invoke_result_t<F, SqlSession &>>) {
-                    job(*session);
+            for (int round = 1;; ++round) {
+                bool started = false; // (a connection that cannot be opened has had its retries)
+                try {
+                    ensureOpen();
+                    session->beginJob();
+                    started = true;
+                    if constexpr (std::is_void_v<std::invoke_result_t<F, SqlSession &>>) {
+                        job(*session);
+                        syncOpenFlag();
+                        return;
+                    } else {
+                        auto result = job(*session);
+                        syncOpenFlag();
+                        return result;
+                    }
+                } catch (const ConnectionError &error) {
                     syncOpenFlag();
-                } else {
-                    auto result = job(*session);
+                    if (!started || round > 1 || !mayRunAgain(error))
+                        throw;
+                } catch (...) {
                     syncOpenFlag();
-                    return result;
+                    throw;
                 }
-            } catch (...) {
-                syncOpenFlag();
-                throw;
             }
         }
     };

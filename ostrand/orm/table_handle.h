@@ -3,11 +3,13 @@
 //   findFirst(where, orderBy)        the first matching row, or none
 //   findMany(where, orderBy, take)   the matching rows (all rows without a where record)
 //   create(data)                     the new row, with the id the database assigned
-//   update(data, where-unique)       the changed row; raises when there is no row with that id
+//   update(data, where-unique)       the changed row; raises MissingRowError when there is no row
+//                                    with that id
 //   deleteMany(where)                how many rows were deleted; an empty where is refused
 //   count(where)                     how many rows match
 // Rows come in the order asked for, then by id. Every operation raises StoreError on failure
-// (ConnectionError when the database cannot be reached, RecordTypeError for a bad record).
+// (ConnectionError when the database cannot be reached, DuplicateError when a unique key refuses
+// a created or changed row, RecordTypeError for a bad record).
 //
 // A handle is bound to the connection of the client it was taken from; take a fresh handle from
 // DataBaseInfo::prisma() for every operation, so that a newer login's client is used.
@@ -89,7 +91,7 @@ public:
                 table_sql::update(session, Table::info(), id, changes);
                 auto row = readById(session, id);
                 if (!row)
-                    throw StoreError(QStringLiteral("No %1 row with id %2 to update").arg(Table::info().name).arg(id));
+                    throw MissingRowError(QStringLiteral("No %1 row with id %2 to update").arg(Table::info().name).arg(id));
                 return *row;
             });
         };

@@ -84,7 +84,7 @@ std::optional<qint64> rowOptInt(const SqlRow &row, int index) { return row.optIn
 std::optional<QString> rowOptText(const SqlRow &row, int index) { return row.optText(index); }
 
 void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
-            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row)
+            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row, bool forUpdate)
 {
     if (take && *take < 0)
         throw StoreError(QStringLiteral("take must not be negative"));
@@ -95,6 +95,8 @@ void select(SqlSession &session, const TableInfo &table, const Conditions &where
         sql += QStringLiteral(" LIMIT ?");
         binds.append(QVariant::fromValue<qlonglong>(*take));
     }
+    if (forUpdate && session.provider() == PrismaProvider::mysql)
+        sql += QStringLiteral(" FOR UPDATE");
     session.forEachRow(sql, binds, row);
 }
 

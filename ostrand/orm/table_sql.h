@@ -28,8 +28,10 @@ std::optional<qint64> rowOptInt(const SqlRow &row, int index);
 std::optional<QString> rowOptText(const SqlRow &row, int index);
 
 // Rows matching every condition, ordered by the terms (then by id), at most `take` of them.
+// forUpdate (inside a transaction): the rows read stay locked against other writers until the
+// transaction ends (MySQL; a SQLite transaction holds the whole database's write lock anyway).
 void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
-            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row);
+            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row, bool forUpdate = false);
 
 // Inserts one row and answers its id.
 qint64 insert(SqlSession &session, const TableInfo &table, const ColumnValues &values);

@@ -114,6 +114,8 @@ TEST_P(GroupAdminTest, DeleteRemovesEmptyGroupsAndRefusesGroupsThatHoldDevices)
     auto devices = store->tbDevice();
     await(devices.create(device));
     auto page = openAdmin();
+    const qint64 comId = group(QStringLiteral("COM")).id;
+    ASSERT_TRUE(account(1)->groupIdList().contains(comId));
     tick(*page, QStringLiteral("spare"));
     tick(*page, QStringLiteral("COM"));
     await(page->deleteSelected());
@@ -130,6 +132,8 @@ TEST_P(GroupAdminTest, DeleteRemovesEmptyGroupsAndRefusesGroupsThatHoldDevices)
     EXPECT_EQ(names(page->state().groups), names(groups()));
     EXPECT_TRUE(page->state().selection.isEmpty());
     EXPECT_EQ(await(devices.count()), 1);
+    // The accounts' group lists lose the deleted id with the group.
+    EXPECT_FALSE(account(1)->groupIdList().contains(comId));
 
     await(page->deleteSelected()); // nothing ticked: nothing happens
     EXPECT_EQ(groups().size(), 4);
@@ -337,6 +341,20 @@ TEST_P(GroupAdminTest, NewGroupIsStoredAndGrantedToTheLoggedInAccount)
     second.setName(QStringLiteral("Depot"));
     ASSERT_TRUE(await(second.confirm()));
     EXPECT_EQ(account(1)->groupIds, QStringLiteral("1,2,3,4,6,") + QString::number(group(QStringLiteral("Depot")).id));
+}
+
+TEST_P(GroupAdminTest, NewGroupKeepsAGrantTheAccountGotMeanwhile)
+{
+    login(QStringLiteral("admin"));
+    // Another program grants the account a group after this one logged in.
+    const auto elsewhere = addGroup(QStringLiteral("elsewhere"), orm::connection_kind::usb);
+    direct()->exec("UPDATE User SET group_ids = ? WHERE id = 1", {QStringLiteral("1,2,3,4,6,%1").arg(elsewhere.id)});
+    GroupItem item(std::nullopt, {});
+    item.setName(QStringLiteral("Depot"));
+    ASSERT_TRUE(await(item.confirm()));
+    const QString expected = QStringLiteral("1,2,3,4,6,%1,%2").arg(elsewhere.id).arg(group(QStringLiteral("Depot")).id);
+    EXPECT_EQ(account(1)->groupIds, expected);
+    EXPECT_EQ(orm::currentUser()->groupIds, expected);
 }
 
 TEST_P(GroupAdminTest, EditKeepsItsOwnNameAndAddressRangeButNotAnothersName)

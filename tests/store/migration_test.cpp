@@ -12,6 +12,7 @@
 using namespace orm;
 using storetest::StoreTest;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -56,6 +57,20 @@ protected:
                              "parity_check VARCHAR(191) NULL, stop_bit VARCHAR(191) NULL, ip VARCHAR(191) NULL, port VARCHAR(191) NULL, "
                              "lpt VARCHAR(191) NULL)");
         d->exec("INSERT INTO tb_device (group_id, name, model, interface, sn) VALUES (1, 'old', 'M', 0, 'SN1')");
+    }
+
+    // The columns the early version lacked are there, and its one device is read as stored.
+    void expectTheOldDeviceWithEveryColumn(const std::shared_ptr<AppPrismaClient> &db)
+    {
+        const QStringList columns = direct()->columns("tb_device");
+        for (const char *column : {"update_time", "ShowSN", "ShowModel"})
+            EXPECT_TRUE(columns.contains(column)) << column;
+        const auto devices = await(db->tbDevice().findMany());
+        ASSERT_EQ(devices.size(), 1);
+        EXPECT_EQ(devices[0].name, QString("old"));
+        EXPECT_EQ(devices[0].sn, QString("SN1"));
+        EXPECT_FALSE(devices[0].showSN.has_value());
+        EXPECT_FALSE(devices[0].showModel.has_value());
     }
 
     void refuseVersionChanges(bool refuse)
@@ -130,6 +145,37 @@ TEST_P(MigrationTest, NewDatabaseGetsCurrentSchemaAndDefaultRows)
     EXPECT_EQ(await(db->tbGroup().create(TbGroupCreateInput::fromRecord(g))).id, 7);
 }
 
+TEST_P(MigrationTest, GroupNamesBecomeUniqueAndSharedNamesAreRenamedOnce)
+{
+    // A database from before the key on group names, holding groups that share a name.
+    auto db = migratedClient();
+    direct()->exec(isSqlite() ? "DROP INDEX tb_group_name_key" : "DROP INDEX tb_group_name_key ON tb_group");
+    direct()->exec("INSERT INTO tb_group (id, name, type, ip_start, ip_end) VALUES (7, 'Hall', 0, '', ''), "
+                   "(8, 'Hall', 1, '1.1.1.1', ''), (9, 'COM', 1, '', ''), (10, 'Hall', 2, '', ''), (11, 'Hall (8)', 0, '', '')");
+    direct()->exec("UPDATE User SET group_ids = '1,8,9' WHERE id = 1");
+    testing::internal::CaptureStdout();
+    await(migration(db));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("tb_group name key created"));
+
+    QStringList rows;
+    for (const QVariantMap &r : direct()->rows("SELECT id, name, type, ip_start FROM tb_group ORDER BY id"))
+        rows.append(QStringLiteral("%1 %2 %3 %4").arg(r.value("id").toString(), r.value("name").toString(),
+                                                       r.value("type").toString(), r.value("ip_start").toString()));
+    EXPECT_EQ(rows, (QStringList{"1 defaultGroupName 0 ", "3 COM 1 ", "4 netGroupName 2 ", "6 broadcastGroup 3 ",
+                                 "7 Hall 0 ", "8 Hall (8) (8) 1 1.1.1.1", "9 COM (9) 1 ", "10 Hall (10) 2 ",
+                                 "11 Hall (8) 0 "}));
+    EXPECT_EQ(direct()->rows("SELECT group_ids FROM User WHERE id = 1").value(0).value("group_ids").toString(), QString("1,8,9"));
+
+    TbGroupCreateInput again;
+    again.name = "Hall";
+    EXPECT_THROW(await(db->tbGroup().create(again)), DuplicateError);
+    testing::internal::CaptureStdout();
+    await(migration(db));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("renamed")));
+    EXPECT_EQ(direct()->rows("SELECT id FROM tb_group").size(), 9);
+}
+
 TEST_P(MigrationTest, InitialPasswordsAreSettings)
 {
     AppPreferences::setValue("initialAdminPassword", "s3cret-admin");
@@ -186,14 +232,7 @@ TEST_P(MigrationTest, OldDatabaseGainsTheNewColumns)
     for (const char *column : {"update_time", "ShowSN", "ShowModel"})
         EXPECT_THAT(out, HasSubstr(std::string("add column ") + column + " success"));
     EXPECT_EQ(version(), currentSchemaVersion);
-    const QStringList columns = direct()->columns("tb_device");
-    for (const char *column : {"update_time", "ShowSN", "ShowModel"})
-        EXPECT_TRUE(columns.contains(column)) << column;
-    const auto devices = await(db->tbDevice().findMany());
-    ASSERT_EQ(devices.size(), 1);
-    EXPECT_EQ(devices[0].name, QString("old"));
-    EXPECT_EQ(devices[0].sn, QString("SN1"));
-    EXPECT_FALSE(devices[0].showModel.has_value());
+    expectTheOldDeviceWithEveryColumn(db);
     EXPECT_EQ(await(db->user().count()), 0); // the account table existed (empty): left alone
 }
 
@@ -222,23 +261,41 @@ TEST_P(MigrationTest, FailedStepKeepsItsVersionAndIsTriedAgain)
         EXPECT_TRUE(columns.contains(column)) << column;
 }
 
-TEST_P(MigrationTest, MissingVersionRowStartsFromTheBeginning)
+TEST_P(MigrationTest, MissingVersionRowStartsFromTheBeginningAndKeepsTheDevices)
 {
+    // tb_device exists already (without its last three columns): the first step takes it as it
+    // is, the later steps add the columns, and the stored device stays.
     createVersionOneDatabase();
     direct()->exec("DELETE FROM Migrate");
     auto db = client();
     await(db->connect());
-    if (isSqlite()) {
-        // tb_device exists already: the first step cannot create it and the version stays 0.
-        EXPECT_THROW(await(migration(db)), StoreError);
-        EXPECT_EQ(version(), 0);
-    } else {
-        // MySQL runs the first step as "create if missing" (it commits each CREATE at once, so
-        // the step must be able to run again), and goes on to the current version.
-        await(migration(db));
-        EXPECT_EQ(version(), currentSchemaVersion);
-        EXPECT_TRUE(direct()->columns("tb_device").contains("ShowModel"));
+    await(migration(db));
+    EXPECT_EQ(version(), currentSchemaVersion);
+    expectTheOldDeviceWithEveryColumn(db);
+}
+
+TEST_P(MigrationTest, MissingColumnIsAnErrorNeverAValue)
+{
+    // A database whose version row says current while tb_device lacks ShowSN and ShowModel.
+    createVersionOneDatabase();
+    direct()->exec("ALTER TABLE tb_device ADD COLUMN update_time INTEGER NULL");
+    direct()->exec("UPDATE Migrate SET version = 4");
+    auto db = client();
+    await(db->connect());
+    try {
+        const auto devices = await(db->tbDevice().findMany());
+        FAIL() << "reading a column that does not exist must raise; read ShowSN as \""
+               << devices.value(0).showSN.value_or("(none)").toStdString() << "\"";
+    } catch (const StoreError &e) {
+        EXPECT_THAT(std::string(e.what()), HasSubstr("ShowSN"));
     }
+    TbDeviceCreateInput row;
+    row.name = "new";
+    row.model = "M";
+    row.groupId = 1;
+    row.showSN = "S";
+    EXPECT_THROW(await(db->tbDevice().create(row)), StoreError);
+    EXPECT_EQ(direct()->rows("SELECT id FROM tb_device").size(), 1) << "nothing was written";
 }
 
 STORE_INSTANTIATE(MigrationTest);

@@ -216,6 +216,42 @@ TEST_P(MysqlOnlyTest, ServerStoppedMidSessionFailsClearlyAndLosesNothing)
     ASSERT_EQ(devices.size(), 1) << "the failed write left nothing behind";
     EXPECT_EQ(devices[0].name, QString("before"));
     EXPECT_EQ(await(db->user().count()), 2);
+
+    // The server restarts while the client is idle: its next operation finds the connection
+    // gone and succeeds on a new one.
+    ASSERT_TRUE(server.run("stop"));
+    ASSERT_TRUE(server.run("start"));
+    EXPECT_EQ(await(db->user().count()), 2);
+    await(db->tbDevice().create(during));
+    EXPECT_EQ(await(db->tbDevice().count()), 2);
+}
+
+TEST_P(MysqlOnlyTest, ADroppedConnectionIsOpenedAgainAndTheOperationDoneOnce)
+{
+    auto db = migratedClient();
+    auto connectionId = [](SqlSession &session) {
+        return session.queryRows("SELECT CONNECTION_ID() AS id").value(0).value("id").toLongLong();
+    };
+    TbDeviceCreateInput row;
+    row.name = "kept";
+    row.model = "M";
+    row.groupId = 1;
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    } steps[] = {
+        {"a write", [&] { await(db->tbDevice().create(row)); }},
+        {"a read", [&] { EXPECT_EQ(await(db->tbDevice().count()), 1); }},
+        {"another table", [&] { EXPECT_EQ(await(db->user().count()), 2); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const qint64 before = await(db->connection()->run(connectionId));
+        direct()->exec(QStringLiteral("KILL CONNECTION %1").arg(before));
+        step.run();
+        EXPECT_NE(await(db->connection()->run(connectionId)), before) << "a new connection";
+    }
+    EXPECT_EQ(direct()->rows("SELECT id FROM tb_device").size(), 1) << "the write was done once";
 }
 
 STORE_INSTANTIATE(MysqlOnlyTest);

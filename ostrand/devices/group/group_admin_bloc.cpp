@@ -8,6 +8,7 @@
 #include "devices/account/row_selection.h"
 #include "devices/account/store_feedback.h"
 #include "devices/account/store_reads.h"
+#include "orm/account_groups.h"
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
 #include "orm/store_error.h"
@@ -54,29 +55,6 @@ QCoro::Task<qint64> devicesIn(QList<qint64> groupIds)
     auto devices = orm::DataBaseInfo::prisma()->tbDevice();
     auto count = devices.count(where);
     co_return co_await std::move(count);
-}
-
-// Appends the group to the account's list as the store holds it now (not as this copy cached
-// it), and makes the result the logged-in account when it is that one.
-QCoro::Task<void> grantGroup(qint64 accountId, qint64 groupId)
-{
-    orm::UserWhereInput byId;
-    byId.id = orm::intEquals(accountId);
-    auto users = orm::DataBaseInfo::prisma()->user();
-    auto find = users.findFirst(byId);
-    const std::optional<orm::User> stored = co_await std::move(find);
-    if (!stored)
-        throw orm::StoreError(QStringLiteral("The account %1 no longer exists").arg(accountId));
-    QList<qint64> ids = stored->groupIdList();
-    if (!ids.contains(groupId))
-        ids.append(groupId);
-    orm::UserUpdateInput grant;
-    grant.groupIds = orm::setText(orm::joinGroupIds(ids));
-    auto update = users.update(grant, orm::UserWhereUniqueInput{accountId});
-    orm::User updated = co_await std::move(update);
-    const std::optional<orm::User> current = orm::currentUser();
-    if (current && current->id == updated.id)
-        orm::setCurrentUser(std::move(updated));
 }
 
 QList<qint64> idsOf(const QList<orm::TbGroup> &groups)
@@ -157,10 +135,8 @@ QCoro::Task<bool> GroupAdminBloc::deleteSelected()
             toast("groupHoldsDevices", {{QStringLiteral("count"), held}});
             reload = false;
         } else {
-            orm::TbGroupWhereInput where;
-            where.id = orm::intIn(ids);
-            auto groups = orm::DataBaseInfo::prisma()->tbGroup();
-            auto removing = groups.deleteMany(where);
+            // The accounts' group lists lose the ids with the groups, in one transaction.
+            auto removing = account_groups::deleteGroups(orm::DataBaseInfo::prisma(), ids);
             const orm::AffectedRowsOutput removed = co_await std::move(removing);
             const qint64 count = removed.count.value_or(0);
             deleted = count > 0;
@@ -270,33 +246,17 @@ QCoro::Task<DialogOutcome> GroupItemBloc::store(orm::User account, GroupItemStat
             row.type = state.type;
             row.ipStart = state.ipStart;
             row.ipEnd = state.ipEnd;
-            orm::TbGroup created;
-            std::exception_ptr refused;
+            // The group and its grant to the logged-in account in one transaction; the store's
+            // unique name refuses a name another copy took since the check above.
             try {
-                auto creating = groups.create(row);
-                created = co_await std::move(creating);
-            } catch (const orm::StoreError &) {
-                refused = std::current_exception();
-            }
-            if (refused) {
-                // Another copy may have taken the name between the check and the write: the
-                // store's unique name says so by refusing.
-                auto again = groupNamed(state.name);
-                const std::optional<orm::TbGroup> taken = co_await std::move(again);
-                if (taken) {
-                    toast("repeatGroup");
-                    co_return Outcome::stay;
-                }
-                std::rethrow_exception(refused);
-            }
-            // The new group is at once among the groups of the logged-in account. The group
-            // stays created when that fails: the operator is told and the lists reload.
-            try {
-                auto granting = grantGroup(account.id, created.id);
-                co_await std::move(granting);
-            } catch (const std::exception &e) {
-                store_feedback::showWriteFailure(QStringLiteral("GroupItem grant"), e);
-                co_return Outcome::done;
+                auto creating = account_groups::createGroup(orm::DataBaseInfo::prisma(), row, account.id);
+                account_groups::CreatedGroup created = co_await std::move(creating);
+                const std::optional<orm::User> current = orm::currentUser();
+                if (created.account && current && current->id == created.account->id)
+                    orm::setCurrentUser(std::move(*created.account));
+            } catch (const orm::DuplicateError &) {
+                toast("repeatGroup");
+                co_return Outcome::stay;
             }
         } else {
             orm::TbGroupUpdateInput change;
@@ -304,27 +264,15 @@ QCoro::Task<DialogOutcome> GroupItemBloc::store(orm::User account, GroupItemStat
             change.type = orm::setInt(state.type);
             change.ipStart = orm::setText(state.ipStart);
             change.ipEnd = orm::setText(state.ipEnd);
-            std::exception_ptr refused;
             try {
                 auto updating = groups.update(change, orm::TbGroupWhereUniqueInput{edited->id});
                 co_await std::move(updating);
-            } catch (const orm::StoreError &) {
-                refused = std::current_exception();
-            }
-            if (refused) {
-                auto again = groupNamed(state.name);
-                const std::optional<orm::TbGroup> taken = co_await std::move(again);
-                if (taken && taken->id != edited->id) {
-                    toast("repeatGroup");
-                    co_return Outcome::stay;
-                }
-                auto still = groupById(edited->id);
-                const std::optional<orm::TbGroup> exists = co_await std::move(still);
-                if (!exists) {
-                    toast("groupNotFound");
-                    co_return Outcome::done;
-                }
-                std::rethrow_exception(refused);
+            } catch (const orm::DuplicateError &) {
+                toast("repeatGroup");
+                co_return Outcome::stay;
+            } catch (const orm::MissingRowError &) {
+                toast("groupNotFound"); // another copy deleted it meanwhile
+                co_return Outcome::done;
             }
         }
     } catch (const std::exception &e) {
