@@ -294,6 +294,7 @@ QCoro::Task<void> ToolsState::_sendCommand()
         if (_loopTimer)
             _loopTimer->deleteLater();
         _loopTimer = new QTimer(this);
+        timing::precise(*_loopTimer);
         _loopTimer->setInterval(timing::scaled(std::chrono::milliseconds(std::max(_state.sendInterval, 0))));
         connect(_loopTimer, &QTimer::timeout, this, [this] { spawn(getSendTask(true)); });
         _loopTimer->start();
