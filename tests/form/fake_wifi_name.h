@@ -2,7 +2,7 @@
 // A Wi-Fi name provider that answers a set name (none: not connected) and counts the asks.
 #include "ui_kit/form/wifi_name.h"
 
-class FakeWifiName final : public WifiNameProvider {
+class FakeWifiName final : public engine::WifiNetwork {
 public:
     QCoro::Task<std::optional<QString>> currentNetworkName() override
     {

@@ -345,7 +345,10 @@ QCoro::Task<void> DynamicFormScreenState::writeRow(QString key)
 QCoro::Task<void> DynamicFormScreenState::scanWifi(QString key)
 {
     QPointer<DynamicFormScreenState> self(this);
-    const std::optional<QString> raw = co_await WifiNameProvider::instance()->currentNetworkName();
+    // (Not a co_await inside a conditional expression: g++ 12 miscompiles that.)
+    std::optional<QString> raw;
+    if (const auto provider = WifiNameProvider::instance())
+        raw = co_await provider->currentNetworkName();
     LogUtils::d(QStringLiteral("raw wifiName is:") + raw.value_or(QStringLiteral("null")));
     const std::optional<QString> fixed = wifi_name::fixWifiNameEncoding(raw);
     if (!self)
