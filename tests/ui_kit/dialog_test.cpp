@@ -55,8 +55,9 @@ TEST_F(DialogTest, ATapOutsideClosesOnlyADialogThatAsksForIt)
         EXPECT_TRUE(dialog->isVisible()) << dismiss;
         // A tap beside the frame: on the barrier when there is one, else outside the dialog.
         const QPoint beside = dialog->frame()->geometry().topLeft() - QPoint(3, 3);
-        if (dismiss)
+        if (dismiss) {
             EXPECT_EQ(dialog->geometry(), window()->window()->geometry());
+        }
         QTest::mouseClick(dialog, Qt::LeftButton, {}, beside);
         EXPECT_EQ(dialog->isVisible(), !dismiss) << dismiss;
         delete dialog.data();
@@ -88,7 +89,7 @@ TEST_F(DialogTest, CloseCallbackReplacesClosing)
     dialog->present();
     QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calls >= 2; }));
     EXPECT_EQ(calls, 2);
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
