@@ -132,7 +132,7 @@ TEST_F(ProgressTest, OverlappingTicksActOnOneFinalReplyOnly)
     AdvancedSetBloc bloc;
     start(bloc, "font", "bin");
     ASSERT_TRUE(waitForPolls(bloc));
-    testsupport::pumpEvents(std::chrono::milliseconds(150));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ToastService::toasts().contains(translate("downSuccess")); }));
     EXPECT_GT(sim.peakInFlight(), 1) << "the ticks did overlap";
     EXPECT_EQ(ToastService::toasts().count(translate("downSuccess")), 1);
 }
