@@ -18,6 +18,8 @@ function(ostrand_area name)
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(cpp)
     add_library(app_${name} STATIC ${sources})
+    # Linked into libapp.so, whose only export is its entry.
+    set_target_properties(app_${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(app_${name} PUBLIC ${PROJECT_SOURCE_DIR}/ostrand)
     target_link_libraries(app_${name} PUBLIC ${A_DEPS})
     set_property(GLOBAL APPEND PROPERTY OSTRAND_AREAS app_${name})

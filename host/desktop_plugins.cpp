@@ -1,6 +1,7 @@
 #include "desktop_plugins.h"
 
 #include <QCoro/QCoroSignal>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -12,74 +13,81 @@
 
 namespace desktop_plugins {
 
-QString nameFilterFor(const QStringList &extensions)
+QString QtFileDialogs::nameFilter(const QStringList &extensions)
 {
     QStringList patterns;
-    for (const auto &extension : extensions) {
-        if (!extension.isEmpty())
-            patterns << QStringLiteral("*.") + extension;
+    for (const QString &extension : extensions) {
+        const QString bare = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+        if (!bare.isEmpty())
+            patterns << QStringLiteral("*.") + bare;
     }
-    if (patterns.isEmpty())
-        return {};
-    return QStringLiteral("Files (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return patterns.join(QLatin1Char(' '));
 }
 
 namespace {
 
-// Opens the dialog without blocking the event loop and awaits its end; the chosen files, or
-// none when cancelled.
+// Opens the dialog without blocking the event loop and awaits its answer; the accepted paths
+// (empty ones left out), or an empty list.
 QCoro::Task<QStringList> runDialog(QFileDialog *dialog)
 {
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QFileDialog::finished);
-    if (!guard)
-        co_return QStringList{};
-    QStringList chosen;
-    if (result == QDialog::Accepted) {
-        for (const auto &path : dialog->selectedFiles()) {
-            if (!path.isEmpty())
-                chosen << path;
-        }
-    }
-    dialog->deleteLater();
-    co_return chosen;
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    QStringList paths;
+    if (guard && result == QDialog::Accepted)
+        paths = guard->selectedFiles();
+    if (guard)
+        guard->deleteLater();
+    paths.removeAll(QString());
+    co_return paths;
 }
 
 } // namespace
 
+QWidget *QtFileDialogs::parentWindow() const
+{
+    // Window-modal over the window in front (a dialog of the app), else the host's window.
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return _parent;
+}
+
 QCoro::Task<QStringList> QtFileDialogs::pickFilePaths(QStringList extensions, bool multiple)
 {
-    auto *dialog = new QFileDialog(_parent);
+    auto *dialog = new QFileDialog(parentWindow());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    const QString filter = nameFilterFor(extensions);
-    if (!filter.isEmpty())
+    if (const QString filter = nameFilter(extensions); !filter.isEmpty())
         dialog->setNameFilter(filter);
     co_return co_await runDialog(dialog);
 }
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::pickSavePath(QString extension)
 {
-    auto *dialog = new QFileDialog(_parent);
+    auto *dialog = new QFileDialog(parentWindow());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    const QString filter = nameFilterFor(QStringList{extension});
-    if (!filter.isEmpty())
+    if (const QString filter = nameFilter({extension}); !filter.isEmpty()) {
         dialog->setNameFilter(filter);
-    const QStringList chosen = co_await runDialog(dialog);
-    if (chosen.isEmpty())
+        dialog->setDefaultSuffix(filter.mid(2));
+    }
+    const QStringList paths = co_await runDialog(dialog);
+    if (paths.isEmpty())
         co_return std::nullopt;
-    co_return chosen.first();
+    co_return paths.first();
 }
 
 QStringList LibSerialPorts::listPorts()
 {
     sp_port **ports = nullptr;
-    if (sp_list_ports(&ports) != SP_OK)
-        throw std::runtime_error("the serial ports cannot be listed");
+    if (sp_list_ports(&ports) != SP_OK) {
+        char *message = sp_last_error_message();
+        const std::string text = message ? message : "the serial ports cannot be listed";
+        sp_free_error_message(message);
+        throw std::runtime_error(text);
+    }
     QStringList names;
-    for (int i = 0; ports[i]; ++i)
+    for (int i = 0; ports && ports[i]; ++i)
         names << QString::fromUtf8(sp_get_port_name(ports[i]));
     sp_free_port_list(ports);
     return names;

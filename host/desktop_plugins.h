@@ -12,16 +12,24 @@
 
 namespace desktop_plugins {
 
+// The open and save dialogs drawn with Qt's QFileDialog (the system's dialog where the
+// platform has one), window-modal over the window in front and awaited without a nested event
+// loop. A save dialog adds its extension to a name typed without one.
 class QtFileDialogs : public engine::FileDialogs {
 public:
     explicit QtFileDialogs(QWidget *parent) : _parent(parent) {}
     QCoro::Task<QStringList> pickFilePaths(QStringList extensions, bool multiple) override;
     QCoro::Task<std::optional<QString>> pickSavePath(QString extension) override;
 
+    // The name filter for a list of extensions (a leading dot is dropped): "*.p12 *.pfx".
+    static QString nameFilter(const QStringList &extensions);
+
 private:
+    QWidget *parentWindow() const;
     QPointer<QWidget> _parent;
 };
 
+// The serial ports as libserialport lists them; raises std::runtime_error with its message.
 class LibSerialPorts : public engine::SerialPorts {
 public:
     QStringList listPorts() override;
@@ -67,8 +75,5 @@ public:
 private:
     QPointer<QWidget> _window;
 };
-
-// The filter text of a file dialog for extensions without dots ("Files (*.json *.txt)").
-QString nameFilterFor(const QStringList &extensions);
 
 } // namespace desktop_plugins

@@ -1,6 +1,7 @@
 #include "plugin_registration.h"
 
 #include "desktop_plugins.h"
+#include "desktop_wifi.h"
 
 namespace plugin_registration {
 
@@ -13,6 +14,7 @@ void RegisterDesktopPlugins(engine::Engine &engine, EngineHostWindow &window)
     plugins.registerPlugin<engine::WindowClose>(std::make_shared<desktop_plugins::HostWindowClose>(&window));
     plugins.registerPlugin<engine::ScreenInfo>(std::make_shared<desktop_plugins::QtScreenInfo>(&window));
     plugins.registerPlugin<engine::UrlLauncher>(std::make_shared<desktop_plugins::DesktopUrlLauncher>());
+    plugins.registerPlugin<engine::WifiNetwork>(std::make_shared<desktop_wifi::DesktopWifiNetwork>());
 }
 
 } // namespace plugin_registration

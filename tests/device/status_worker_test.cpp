@@ -78,6 +78,17 @@ TEST_F(StatusWorker, StoresTheFirstStatusOfEveryDeviceThatAnswers)
     EXPECT_EQ(sim.requests("WriteAndReadData_Value_Key").size(), 3u);
 }
 
+TEST_F(StatusWorker, TheWorkerPrintsTheRequestItReceived)
+{
+    devices(2);
+    const QString expected = QStringLiteral("子线程收到： {batchIdsList: [1, 2], printerIdMap: {1: %1, 2: %2}}")
+                                 .arg(HttpApi::printerIdMap.value(1), HttpApi::printerIdMap.value(2));
+    ::testing::internal::CaptureStdout();
+    check();
+    const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(printed.contains(expected)) << printed.toStdString();
+}
+
 TEST_F(StatusWorker, ReadsRunOnTheWorkersOwnClient)
 {
     devices(2);

@@ -15,6 +15,7 @@
 #include <zuno_sim/fake_cloud.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -232,6 +233,21 @@ TEST_F(CloudTest, SlowReplyIsAReceiveTimeOut)
     EXPECT_TRUE(await(http_getConfig::readAllConfigFormWeb()).isEmpty());
     EXPECT_TRUE(logged().contains("receive time out"));
     EXPECT_TRUE(ToastService::toasts().isEmpty());
+}
+
+TEST_F(CloudTest, TheReceiveTimeOutNeverComesEarly)
+{
+    startCloud();
+    cloud->addConfig("QV-58", "https://files.example/qv58.dll");
+    timing::setScale(0.1); // receive time-out 300 ms
+    cloud->addRule({.times = 3, .delay = 2000ms, .status = std::nullopt, .body = std::nullopt});
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(await(http_getConfig::readAllConfigFormWeb()).isEmpty());
+        EXPECT_GE(clock.nsecsElapsed(), std::chrono::nanoseconds(timing::scaled(3000ms)).count());
+    }
+    EXPECT_TRUE(logged().contains("receive time out"));
 }
 
 TEST_F(CloudTest, ServerThatNeverReadsTheRequestIsATimeOut)

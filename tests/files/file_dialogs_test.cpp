@@ -1,7 +1,6 @@
-// The pages' file dialogs: what the helpers ask of the dialog service and what they answer,
-// and the Qt dialogs themselves, driven offscreen.
+// The pages' file dialogs: what the helpers ask of the dialog service and what they answer.
+// (The dialogs themselves are the host's; its tests drive them.)
 #include "core/tool/files/file.h"
-#include "core/tool/files/qt_file_dialogs.h"
 
 #include "fake_file_dialogs.h"
 #include "support/await_task.h"
@@ -84,92 +83,6 @@ TEST_F(FileHelpersTest, ImportFileTurnsAFailingDialogIntoTheEmptyTextAndADebugLi
     // The raising dialog service reaches the callers of the other helpers.
     fake->failNext("broken");
     EXPECT_THROW(testsupport::await(file::pickFilePaths()), std::runtime_error);
-}
-
-TEST(QtFileDialogsFilter, ExtensionsBecomeOneNameFilter)
-{
-    EXPECT_EQ(QtFileDialogs::nameFilter({"p12", "pfx"}), "*.p12 *.pfx");
-    EXPECT_EQ(QtFileDialogs::nameFilter({".json"}), "*.json");
-    EXPECT_EQ(QtFileDialogs::nameFilter({""}), "");
-    EXPECT_EQ(QtFileDialogs::nameFilter({}), "");
-}
-
-// The Qt dialogs, offscreen: wait for the dialog, then answer it like the operator.
-class QtFileDialogsTest : public testsupport::ProgramDirTest {
-protected:
-    static QFileDialog *openDialog()
-    {
-        QFileDialog *found = nullptr;
-        testsupport::waitUntil([&] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-                    found = d;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    template <typename T>
-    static QCoro::Task<> into(QCoro::Task<T> task, std::optional<T> *out)
-    {
-        out->emplace(co_await std::move(task));
-    }
-
-    QtFileDialogs dialogs;
-};
-
-TEST_F(QtFileDialogsTest, OpenDialogOffersTheExtensionsAndAnswersTheChosenFile)
-{
-    const QString cert = programDir.write("certs/client.p12", "x");
-    std::optional<QStringList> answer;
-    auto running = into(dialogs.pickFilePaths({"p12", "pfx"}, false), &answer);
-    QFileDialog *dialog = openDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"*.p12 *.pfx"});
-    dialog->setDirectory(programDir.file("certs"));
-    dialog->selectFile(cert);
-    static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept checks the choice
-    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, QStringList{cert});
-}
-
-TEST_F(QtFileDialogsTest, CancelledDialogsAnswerNothing)
-{
-    std::optional<QStringList> open;
-    auto openRunning = into(dialogs.pickFilePaths({}, true), &open);
-    QFileDialog *dialog = openDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-    dialog->reject();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return open.has_value(); }));
-    EXPECT_TRUE(open->isEmpty());
-
-    std::optional<std::optional<QString>> save;
-    auto saveRunning = into(dialogs.pickSavePath("json"), &save);
-    dialog = openDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->reject();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return save.has_value(); }));
-    EXPECT_EQ(*save, std::nullopt);
-}
-
-TEST_F(QtFileDialogsTest, SaveDialogKeepsToItsExtension)
-{
-    std::optional<std::optional<QString>> save;
-    auto running = into(dialogs.pickSavePath("json"), &save);
-    QFileDialog *dialog = openDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"*.json"});
-    EXPECT_EQ(dialog->defaultSuffix(), "json");
-    dialog->setDirectory(programDir.path());
-    dialog->selectFile("exported");
-    static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept checks the choice
-    ASSERT_TRUE(testsupport::waitUntil([&] { return save.has_value(); }));
-    EXPECT_EQ(*save, std::optional<QString>(QDir(programDir.path()).filePath("exported.json")));
 }
 
 } // namespace

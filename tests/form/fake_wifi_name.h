@@ -3,7 +3,7 @@
 #include "core/tool/toast_service.h"
 #include "ui_kit/form/wifi_name.h"
 
-class FakeWifiName final : public WifiNameProvider {
+class FakeWifiName final : public engine::WifiNetwork {
 public:
     QCoro::Task<std::optional<QString>> currentNetworkName() override
     {

@@ -15,7 +15,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -159,16 +158,6 @@ TEST_F(Screen, TheWifiNameButtonFillsTheFieldWithTheRepairedName)
     EXPECT_EQ(ToastService::toasts(), QStringList{translate("wifiToolMissing")});
     EXPECT_EQ(wifi->asks, before);
     EXPECT_FALSE(ToastService::loadingShown());
-}
-
-TEST(WifiNameTools, WithNeitherProgramOnThePathThereIsNoTool)
-{
-    QTemporaryDir empty;
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", empty.path().toLocal8Bit());
-    const bool available = LinuxWifiNameProvider().toolAvailable();
-    qputenv("PATH", path);
-    EXPECT_FALSE(available);
 }
 
 TEST_F(Screen, ChoosingInTheSelectAppliesTheBindings)

@@ -154,58 +154,6 @@ TEST(WifiName, RepairOnlyWhatArrivedAsBytes)
         EXPECT_EQ(wifi_name::fixWifiNameEncoding(c.reported), c.stored) << c.name;
 }
 
-TEST(WifiName, TheActiveLineOfNmcli)
-{
-    EXPECT_EQ(LinuxWifiNameProvider::parseNmcliLine("no:Neighbour\nyes:Office\\:2\n"), QStringLiteral("Office:2"));
-    EXPECT_EQ(LinuxWifiNameProvider::parseNmcliLine("no:Neighbour\n"), std::nullopt);
-    EXPECT_EQ(LinuxWifiNameProvider::parseNmcliLine(""), std::nullopt);
-}
-
-// The Linux provider runs the real programs; stand-ins on PATH say what a connected computer
-// would print.
-class LinuxWifi : public formtest::FormBasics {
-protected:
-    void SetUp() override
-    {
-        FormBasics::SetUp();
-        oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit() + ":" + oldPath);
-    }
-    void TearDown() override
-    {
-        qputenv("PATH", oldPath);
-        FormBasics::TearDown();
-    }
-    void program(const char *name, const QByteArray &script)
-    {
-        QFile file(QDir(bin.path()).filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + script + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    std::optional<QString> ask() { return testsupport::await(LinuxWifiNameProvider().currentNetworkName()); }
-
-    QTemporaryDir bin;
-    QByteArray oldPath;
-};
-
-TEST_F(LinuxWifi, AsksIwgetidThenNmcli)
-{
-    program("iwgetid", "[ \"$1\" = \"-r\" ] && printf 'Büro\\n'");
-    program("nmcli", "echo 'yes:Other'");
-    EXPECT_EQ(ask(), QString::fromUtf8("Büro"));
-
-    program("iwgetid", "exit 255");
-    program("nmcli", "[ \"$*\" = \"-t -f ACTIVE,SSID device wifi\" ] && printf 'no:Neighbour\\nyes:Office\\\\:2\\n'");
-    EXPECT_EQ(ask(), QStringLiteral("Office:2"));
-
-    program("nmcli", "echo 'no:Neighbour'");
-    EXPECT_EQ(ask(), std::nullopt) << "not connected";
-    program("nmcli", "exit 8");
-    EXPECT_EQ(ask(), std::nullopt);
-}
-
 class Refusals : public formtest::FormBasics {};
 
 TEST_F(Refusals, AddressesThePrinterCannotTake)

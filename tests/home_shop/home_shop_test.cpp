@@ -332,6 +332,7 @@ TEST_F(HomeShopTest, StateHoldersForgetTheirSourcesWhenClosed)
     list.close();
     ProductRepository::instance().addSearchKeyString("8");
     sendReading(reading({{"mode", "Net"}, {"status", "s"}, {"zero", false}, {"unit", "kg"}, {"netWeight", "2"}}));
+    // The closed holders take nothing in: the reading and the keyword find them as they were.
     pumpEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(bloc.state().searchOptions.keyword, "9");
     EXPECT_EQ(list.state().searchOptions.keyword, "9");

@@ -373,8 +373,7 @@ TEST_P(LoginPageTest, TextsFollowTheLanguage)
     LoginForm *form = page->form();
     EXPECT_EQ(form->usernameInput()->field()->placeholderText(), "Please enter the account");
     ASSERT_TRUE(Localization::instance().setLocale("ja-JP"));
-    pumpEvents(std::chrono::milliseconds(10));
-    EXPECT_EQ(form->usernameInput()->field()->placeholderText(), "アカウントを入力してください");
+    ASSERT_TRUE(waitUntil([&] { return form->usernameInput()->field()->placeholderText() == "アカウントを入力してください"; }));
     EXPECT_EQ(form->passwordInput()->field()->placeholderText(), "パスワードを入力してください");
     EXPECT_EQ(form->databaseChoice()->select()->shownLabel(), "ローカルデータベース");
     EXPECT_EQ(form->connectSetButton()->text(), "データベース接続設定");

@@ -183,7 +183,7 @@ TEST_F(ChannelTest, ReadingsReachEveryListenerOnce)
         {"weightChangedCallback", reading({{"mode", "Tare"}, {"status", "stable"}, {"zero", false}, {"unit", "kg"},
                                            {"netWeight", "1.250"}, {"grossWeight", "abc"}})});
     EXPECT_TRUE(answer.isError()) << "a reading has no result for the native side";
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !heardFirst.empty() && !heardSecond.empty(); }));
 
     const WeightInfo expected{"Tare", "kg", 1.25, 0};
     EXPECT_EQ(heardFirst, std::vector<WeightInfo>{expected});

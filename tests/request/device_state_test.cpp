@@ -43,7 +43,7 @@ TEST_F(DeviceStateTest, ListenersHearOnlyEventsSentAfterTheySubscribedInOrder)
     HttpApi::announceBatchSize();
     HttpApi::batchIdsList.clear();
     HttpApi::announceBatchSize();
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heardEarly.size() >= 3 && heardLate.size() >= 2; }));
 
     EXPECT_EQ(heardEarly, (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(heardLate, (std::vector<int>{1, 0}));
@@ -77,7 +77,7 @@ TEST_F(DeviceStateTest, TextStreamCarriesModelNames)
     QStringList heard;
     HttpApi::readPrinterConfigCount.listen(&listener, [&](const QString &m) { heard.append(m); });
     HttpApi::readPrinterConfigCount.add(QStringLiteral("QL-200"));
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !heard.isEmpty(); }));
     EXPECT_EQ(heard, QStringList{QStringLiteral("QL-200")});
 }
 

@@ -207,13 +207,11 @@ TEST_F(BroadcastTest, SearchListsTheNetworkDevicesAndTheServiceExtras)
     if (leftBehind)
         leftBehind->_notifyChange();
     EXPECT_EQ(state().devicesList().at(1).ip, "10.1.1.2") << "no mixed address";
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
-    EXPECT_EQ(page->findChild<IpAddressInput *>("ip")->address(), "10.1.1.2");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->findChild<IpAddressInput *>("ip")->address() == "10.1.1.2"; }));
     EXPECT_TRUE(page->findChild<QCheckBox *>("dhcp")->isChecked());
     EXPECT_TRUE(page->findChild<QRadioButton *>("netType.2")->isChecked());
     state().select(0);
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
-    EXPECT_EQ(page->findChild<IpAddressInput *>("gateway")->address(), "192.168.1.1");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->findChild<IpAddressInput *>("gateway")->address() == "192.168.1.1"; }));
     EXPECT_FALSE(page->findChild<QCheckBox *>("dhcp")->isChecked());
     EXPECT_TRUE(page->findChild<QRadioButton *>("netType.1")->isChecked());
 

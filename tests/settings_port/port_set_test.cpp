@@ -217,7 +217,7 @@ TEST_F(PortSetTest, SettingWritesTheChangedFieldsToEveryPrinterAndReadBringsThem
     ToastService::clearRecord();
     sim.clearRecords();
     pressBar("setting");
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ToastService::toasts().isEmpty(); }));
     EXPECT_EQ(ToastService::toasts(), QStringList{tr("tbNotChangeTip")});
     EXPECT_TRUE(sim.requests("PrinterClose").empty());
 

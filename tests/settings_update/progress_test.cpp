@@ -156,7 +156,7 @@ TEST_F(ProgressTest, ASlowServiceGetsOneRequestOfARowAtATimeAndOneFinalReplyActe
     AdvancedSetBloc bloc;
     start(bloc, "font", "bin");
     ASSERT_TRUE(waitForPolls(bloc));
-    testsupport::pumpEvents(std::chrono::milliseconds(150));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ToastService::toasts().contains(translate("downSuccess")); }));
     EXPECT_EQ(sim.peakInFlight(), 1) << "one progress request of the row at a time";
     EXPECT_EQ(ToastService::toasts().count(translate("downSuccess")), 1);
 }

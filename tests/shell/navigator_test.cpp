@@ -66,6 +66,15 @@ TEST_F(NavigatorTest, PushSlidesFromTheRightEdge)
     ASSERT_TRUE(waitUntil([&] { return popped.isNull(); }));
 }
 
+TEST_F(NavigatorTest, TheFirstPageIsThereAtOnce)
+{
+    nav.pushNamed("login");
+    ASSERT_NE(nav.currentPage(), nullptr);
+    EXPECT_FALSE(nav.animating());
+    EXPECT_EQ(nav.currentPage()->pos(), QPoint(0, 0));
+    EXPECT_TRUE(nav.currentPage()->isVisible());
+}
+
 TEST_F(NavigatorTest, ReplaceAllDestroysTheOldStack)
 {
     nav.pushNamed("login");

@@ -56,7 +56,8 @@ TEST_F(StartupTest, FirstStartShowsTheLoginRouteAndLogs)
     EXPECT_TRUE(dir.exists("cache"));
 
     const QString log = logText();
-    const QStringList order{"init log txt end", "init readCurrentLan end", "init initSystemConfig end"};
+    const QStringList order{"init log txt end", "init application binding end", "init localisation end",
+                            "init readCurrentLan end", "init initSystemConfig end"};
     qsizetype at = -1;
     for (const QString &line : order) {
         const qsizetype next = log.indexOf(line);
@@ -89,6 +90,7 @@ TEST_F(StartupTest, OneShotLanguageStaysAfterTheRequestIsReset)
     EXPECT_EQ(Localization::instance().currentLocale(), "ja-JP");
     EXPECT_TRUE(app_main::rootView()->view()->languageApplied());
     EXPECT_EQ(dir.read("languageConfig.txt"), QByteArray(R"({"languageType":"-100"})"));
+    EXPECT_TRUE(logText().contains("languageType->ja_JP\r\n")) << logText().toStdString();
     delete app_main::rootView();
 
     start();  // the next start: no request, the saved locale holds
@@ -114,7 +116,7 @@ TEST_F(StartupTest, WindowCloseClosesPrintersAndForgetsPaths)
     AppPreferences::setPrinterFirmwarePath("/fw/a.bin");
     AppPreferences::setVectorFontPath("/fonts/b.ttf");
     QStringList closed;
-    AppView::setClosePrintersStep([&closed]() -> QCoro::Task<void> {
+    AppView::setClosePrintersStep([&closed](std::shared_ptr<printer_list::CloseProgress>) -> QCoro::Task<void> {
         for (const char *id : {"P1", "P2"}) {
             co_await timing::sleep(std::chrono::milliseconds(50));
             closed << id;
@@ -131,7 +133,7 @@ TEST_F(StartupTest, WindowClosesWhenClosingPrintersFailsOrHangs)
 {
     start();
     AppPreferences::setPrinterFirmwarePath("/fw/a.bin");
-    AppView::setClosePrintersStep([]() -> QCoro::Task<void> {
+    AppView::setClosePrintersStep([](std::shared_ptr<printer_list::CloseProgress>) -> QCoro::Task<void> {
         co_await timing::sleep(std::chrono::milliseconds(1));
         throw std::runtime_error("service gone");
     });
@@ -139,10 +141,10 @@ TEST_F(StartupTest, WindowClosesWhenClosingPrintersFailsOrHangs)
     EXPECT_FALSE(AppPreferences::getPrinterFirmwarePath().has_value());
 
     AppPreferences::setPrinterFirmwarePath("/fw/a.bin");
-    AppView::setClosePrintersStep([]() -> QCoro::Task<void> {
+    AppView::setClosePrintersStep([](std::shared_ptr<printer_list::CloseProgress>) -> QCoro::Task<void> {
         co_await timing::sleep(std::chrono::hours(1));
     });
     EXPECT_TRUE(await(app_main::rootView()->view()->onWindowClose(), std::chrono::seconds(5)));
     EXPECT_FALSE(AppPreferences::getPrinterFirmwarePath().has_value());
-    EXPECT_TRUE(logText().contains("did not finish in time"));
+    EXPECT_TRUE(logText().contains("The print service stopped answering"));
 }

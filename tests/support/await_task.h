@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace testsupport {
 
@@ -40,54 +42,61 @@ inline void pumpEvents(std::chrono::milliseconds span)
 }
 
 namespace detail {
+// What the runner hands back. The runner's frame shares it, so a task that finishes after the
+// waiting test has given up writes into memory that is still there.
+template <typename T>
+struct Outcome {
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+};
+template <>
+struct Outcome<void> {
+    std::exception_ptr error;
+    bool done = false;
+};
+
 // A plain coroutine function (not a capturing lambda): its parameters live in the coroutine
 // frame, so nothing dangles once the caller's statement has ended.
 template <typename T>
-QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done)
+QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
-        result->emplace(co_await std::move(task));
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            outcome->result.emplace(co_await std::move(task));
     } catch (...) {
-        *error = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    *done = true;
+    outcome->done = true;
 }
 
-inline QCoro::Task<> runVoid(QCoro::Task<void> task, std::exception_ptr *error, bool *done)
+template <typename T>
+std::shared_ptr<Outcome<T>> run(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
+    auto outcome = std::make_shared<Outcome<T>>();
+    // The runner's task object may go when this returns; its frame then ends on its own.
+    auto runner = runInto(std::move(task), outcome);
+    if (!waitUntil([&] { return outcome->done; }, limit))
+        throw std::runtime_error("task did not finish within the time limit");
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    return outcome;
 }
 } // namespace detail
 
 // Awaits a task; throws when the limit passes first (the test then fails with that message).
+// A task that overruns goes on in the background, safely: it keeps what it writes into alive.
 template <typename T>
 T await(QCoro::Task<T> task, std::chrono::milliseconds limit = kDefaultLimit)
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = detail::runInto(std::move(task), &result, &error, &done);
-    if (!waitUntil([&] { return done; }, limit))
-        throw std::runtime_error("task did not finish within the time limit");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    return std::move(*detail::run(std::move(task), limit)->result);
 }
 
 inline void await(QCoro::Task<void> task, std::chrono::milliseconds limit = kDefaultLimit)
 {
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = detail::runVoid(std::move(task), &error, &done);
-    if (!waitUntil([&] { return done; }, limit))
-        throw std::runtime_error("task did not finish within the time limit");
-    if (error)
-        std::rethrow_exception(error);
+    detail::run(std::move(task), limit);
 }
 
 } // namespace testsupport

@@ -296,8 +296,7 @@ TEST_F(LogoTest, ASecondSetWhileSavingIsIgnored)
     EXPECT_TRUE(dialog->view()->setButton()->params().disabled);
     dialog->bloc()->add(LogoSettingEvent::saved{});
     sim.release(rule);
-    ASSERT_TRUE(waitUntil([&] { return !dialog->bloc()->state().saving; }));
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->bloc()->state().saving && sim.actions("a").size() >= 3; }));
     EXPECT_EQ(sim.actions("a"), (std::vector<std::string>{"unlock_para", "save_param_zone", "reset_printer"}));
     EXPECT_FALSE(dialog->view()->setButton()->params().disabled);
 }

@@ -125,8 +125,9 @@ TEST_F(SelfTestTest, FailedReadsAreToldAndKeepTheTextAndNoPrinterSaysSo)
 
     HttpApi::batchIdsList.clear();
     sim.clearRecords();
+    const qsizetype shownBefore = ToastService::toasts().size();
     dialog->page()->readButton()->click();
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitUntil([&] { return ToastService::toasts().size() > shownBefore; }));
     EXPECT_EQ(ToastService::toasts().last(), translate(QStringLiteral("ConnectPrint")));
     EXPECT_EQ(sim.requestCount(), 0u);
     EXPECT_EQ(dialog->bloc()->state().readTestPageValue, before);

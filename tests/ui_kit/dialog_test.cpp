@@ -103,7 +103,7 @@ TEST_F(DialogTest, CloseCallbackReplacesClosing)
     dialog->present();
     QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->frame()->closeButton(), Qt::LeftButton);
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calls >= 2; }));
     EXPECT_EQ(calls, 2);
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());

@@ -98,8 +98,7 @@ TEST_F(IpInputTest, LeavingAFieldDropsLeadingZeros)
     input->field(2)->setFocus();
     type(QStringLiteral("07"));
     press(Qt::Key_Tab);
-    testsupport::pumpEvents(std::chrono::milliseconds(10));
-    EXPECT_EQ(input->field(2)->text(), QStringLiteral("7"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return input->field(2)->text() == QStringLiteral("7"); }));
     EXPECT_EQ(reported.last(), QStringLiteral("..7."));
 }
 
@@ -141,8 +140,8 @@ TEST_F(IpInputTest, PastingKeepsDigitsOnly)
 {
     QApplication::clipboard()->setText(QStringLiteral("12a3"));
     QTest::keySequence(input->field(0), QKeySequence::Paste);
-    testsupport::pumpEvents(std::chrono::milliseconds(10));
-    EXPECT_EQ(input->field(0)->text(), QStringLiteral("123"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return input->field(0)->text() == QStringLiteral("123"); }))
+        << input->field(0)->text().toStdString();
 }
 
 TEST_F(IpInputTest, FillsFromTheValue)

@@ -109,7 +109,7 @@ TEST_F(LoopSendTest, ACountThatIsNotPositiveSendsNothing)
         ToastService::clearRecord();
         LoopSendPanel panel(QStringLiteral("Cut"), answers({}), window());
         start(panel, QString::fromLatin1(count), QStringLiteral("1000"));
-        testsupport::pumpEvents(std::chrono::milliseconds(20));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !ToastService::toasts().isEmpty(); })) << count;
         EXPECT_EQ(ToastService::toasts(), QStringList{QStringLiteral("Invalid parameters")}) << count;
         EXPECT_FALSE(panel.sending()) << count;
         EXPECT_FALSE(panel.countField()->isReadOnly()) << count;

@@ -126,8 +126,9 @@ TEST_F(ToastPresenterTest, ToastsLieOverAnOpenDialog)
         EXPECT_TRUE(top.contains(bubble->geometry()));
         EXPECT_FALSE(dialog->frame()->geometry().translated(dialog->geometry().topLeft()).contains(bubble->geometry()))
             << "not over the dialog's controls";
-        if (stackingKnown())
+        if (stackingKnown()) {
             EXPECT_EQ(shownAt(bubble->geometry().center()), bubble->windowHandle());
+        }
         // It neither takes the input nor stands in the way of a click.
         EXPECT_TRUE(bubble->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
         testsupport::pumpEvents(std::chrono::milliseconds(10));
@@ -138,8 +139,9 @@ TEST_F(ToastPresenterTest, ToastsLieOverAnOpenDialog)
         // Over the loading overlay as well.
         ToastService::showLoading(QStringLiteral("searching"));
         ToastService::showToast(QStringLiteral("Found 2"));
-        if (stackingKnown())
+        if (stackingKnown()) {
             EXPECT_EQ(shownAt(bubble->geometry().center()), bubble->windowHandle());
+        }
         EXPECT_TRUE(presenter->overlay()->geometry().contains(bubble->geometry()));
         ToastService::closeLoading();
         delete dialog;
@@ -162,8 +164,9 @@ TEST_F(ToastPresenterTest, LoadingOverlayOverADialogTakesItsInputUntilClosed)
         EXPECT_TRUE(overlay->geometry().contains(window()->geometry()));
         EXPECT_EQ(overlay->windowHandle()->transientParent(), dialog->windowHandle())
             << "kept above the dialog by the window system";
-        if (stackingKnown())
+        if (stackingKnown()) {
             EXPECT_EQ(shownAt(button->mapToGlobal(button->rect().center())), overlay->windowHandle());
+        }
         EXPECT_EQ(QApplication::activeModalWidget(), overlay);
         EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == overlay; }));
         // The dialog's button, its close icon, the barrier and its keys do nothing meanwhile.

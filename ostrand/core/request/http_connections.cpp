@@ -1,5 +1,7 @@
 #include "core/request/http_connections.h"
 
+#include "core/tool/timing.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -32,6 +34,7 @@ public:
         _connections.push_back(QObject::connect(_socket, &QIODevice::bytesWritten, _socket, wake));
         _connections.push_back(QObject::connect(_socket, &QAbstractSocket::disconnected, _socket, wake));
         _connections.push_back(QObject::connect(_socket, &QAbstractSocket::errorOccurred, _socket, wake));
+        timing::precise(_timer);
         _timer.setSingleShot(true);
         _connections.push_back(QObject::connect(&_timer, &QTimer::timeout, _socket, [this] { resumeLater(true); }));
         _timer.start(_timeout);

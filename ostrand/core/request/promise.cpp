@@ -49,12 +49,6 @@ Json single(const char *key, int value)
     return out;
 }
 
-bool codeIsZero(const Json &reply)
-{
-    const auto it = reply.find("code");
-    return it != reply.end() && it->is_number_integer() && it->get<long long>() == 0;
-}
-
 QString now() { return QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss.zzz")); }
 
 void log(const QString &line) { LogUtils::d(line); }
@@ -124,6 +118,12 @@ QString replyText(const Reply &reply, Secrecy secrecy = Secrecy::plain)
 }
 
 } // namespace
+
+bool codeIsZero(const Json &reply)
+{
+    const auto it = reply.find("code");
+    return it != reply.end() && it->is_number_integer() && it->get<long long>() == 0;
+}
 
 QCoro::Task<HttpResponse> tryRequest(Json envelope, Secrecy secrecy)
 {
@@ -205,7 +205,7 @@ QCoro::Task<Reply> printerOpen(Json device)
     co_return reply;
 }
 
-QCoro::Task<Reply> printerClose(QString printerId)
+QCoro::Task<Reply> printerClose(QString printerId, ReplyWatch watch)
 {
     constexpr int maxRequests = 6;
     constexpr std::chrono::milliseconds pause{300};
@@ -215,11 +215,12 @@ QCoro::Task<Reply> printerClose(QString printerId)
     Reply reply;
     for (int sent = 1;; ++sent) {
         reply = co_await send(envelope(printerId, "PrinterClose", single("trytime", 2)));
+        const bool goOn = !watch || watch(reply);
         if (reply && codeIsZero(*reply)) {
             log(QString::fromUtf8("*** printerClose ***  success. printerId:") + printerId);
             co_return reply;
         }
-        if (sent == maxRequests)
+        if (sent == maxRequests || !goOn)
             break;
         log(QString::fromUtf8("*** printerClose ***  retry %1/5 failed, waiting... printerId:").arg(sent) + printerId);
         co_await timing::sleep(pause);

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -57,9 +58,16 @@ QCoro::Task<bool> _ensureZunoServiceRunning();
 // integer 0..3 or a serial device (1) has no port name.
 QCoro::Task<Reply> printerOpen(Json device);
 
+// True when the reply's "code" is the integer 0.
+bool codeIsZero(const Json &reply);
+
+// Hears of each reply of a repeated request (none: no reply came); answers whether to go on.
+using ReplyWatch = std::function<bool(const Reply &)>;
+
 // "PrinterClose" with trytime 2 (after the service check): up to six requests, 300 ms apart,
-// until one answers code 0. Gives that reply, else the last one (or none).
-QCoro::Task<Reply> printerClose(QString printerId);
+// until one answers code 0. Gives that reply, else the last one (or none). The watch, when
+// given, hears of every reply and may end the retries early.
+QCoro::Task<Reply> printerClose(QString printerId, ReplyWatch watch = {});
 
 // "SetDelayTime" with time 20.
 QCoro::Task<Reply> setDelayTime(QString printerId);

@@ -40,7 +40,7 @@ QCoro::Task<void> main(engine::Engine *engine)
     // 4. The application log.
     LogUtils::init();
     LogUtils::d(QStringLiteral("init log txt end"));
-    LogUtils::d(QStringLiteral("init WidgetsFlutterBinding end"));
+    LogUtils::d(QStringLiteral("init application binding end"));
     // 5. Localisation.
     try {
         Localization::instance().init();
@@ -48,7 +48,7 @@ QCoro::Task<void> main(engine::Engine *engine)
         LogUtils::d(QStringLiteral("Initialization failed: \nError: ") + QString::fromUtf8(e.what())
                     + QStringLiteral("\nStack Trace: \n"));
     }
-    LogUtils::d(QStringLiteral("init EasyLocalization end"));
+    LogUtils::d(QStringLiteral("init localisation end"));
     // 6. The one-shot language request.
     const QString startLanguage = readlanguage_config::readCurrentLan();
     LogUtils::d(QStringLiteral("init readCurrentLan end"));

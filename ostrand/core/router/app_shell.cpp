@@ -8,7 +8,6 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 
-#include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
@@ -30,12 +29,15 @@ AppView::ClosePrintersStep &closePrintersStep()
     return step;
 }
 
-// Signals the end of the close-printers step, so the handler can wait for it with a limit.
-class StepDone : public QObject {
-    Q_OBJECT
-signals:
-    void finished();
-};
+QCoro::Task<void> runCloseStep(AppView::ClosePrintersStep step, std::shared_ptr<printer_list::CloseProgress> progress)
+{
+    try {
+        co_await step(progress);
+    } catch (...) {
+        LogUtils::d(QStringLiteral("Closing the printers failed: ") + error_hooks::describeCurrentException());
+    }
+    progress->finish();
+}
 } // namespace
 
 void AppView::setClosePrintersStep(ClosePrintersStep step) { closePrintersStep() = std::move(step); }
@@ -97,22 +99,20 @@ QCoro::Task<bool> AppView::onWindowClose()
 {
     LogUtils::d(QStringLiteral("监听Application is closing (Window close event)"));
     if (const auto step = closePrintersStep()) {
-        auto done = std::make_shared<StepDone>();
-        auto finished = std::make_shared<bool>(false);
-        spawn([](ClosePrintersStep run, std::shared_ptr<StepDone> notify, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
-            try {
-                co_await run();
-            } catch (...) {
-                LogUtils::d(QStringLiteral("closing the printers failed: ") + error_hooks::describeCurrentException());
+        auto progress = std::make_shared<printer_list::CloseProgress>();
+        spawn(runCloseStep(step, progress));
+        // Each answer of the service restarts the wait; silence for kAnswerWait ends it.
+        while (!progress->finished()) {
+            const bool heard = co_await timing::signalWithin(progress.get(), &printer_list::CloseProgress::changed, kAnswerWait);
+            if (!heard) {
+                LogUtils::d(QStringLiteral("The print service stopped answering; the window closes without waiting further"));
+                break;
             }
-            *flag = true;
-            emit notify->finished();
-        }(step, done, finished));
-        if (!*finished) {
-            const auto result = co_await qCoro(done.get(), &StepDone::finished, timing::scaled(kCloseWait));
-            if (!result.has_value())
-                LogUtils::d(QStringLiteral("closing the printers did not finish in time; the window closes anyway"));
         }
+        if (!progress->listArrived())
+            LogUtils::d(QStringLiteral("The print service gave no list of open printers; none were closed"));
+        else if (const QStringList left = progress->notClosed(); !left.isEmpty())
+            LogUtils::d(QStringLiteral("Printers not closed at window close: ") + left.join(QStringLiteral(", ")));
     }
     AppPreferences::clearPrinterFirmwarePath();
     AppPreferences::clearVectorFontPath();
@@ -130,4 +130,3 @@ App::App(const QString &startLanguage, QWidget *parent) : QWidget(parent)
     layout->addWidget(_view);
 }
 
-#include "app_shell.moc"

@@ -3,6 +3,7 @@
 // start-up language, the authentication listener and the window-close handler.
 #include "authentication/authentication.h"
 #include "core/router/navigator.h"
+#include "core/tool/device/printer_list.h"
 #include "core/tool/env_config.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // Prints "App is closing or closed" when the application is suspended.
 class AppLifecycleObserver : public QObject {
@@ -29,15 +31,18 @@ public:
     bool languageApplied() const { return _languageApplied; }
     bool skipFirstUnauthenticated() const { return _skipFirstUnauthenticated; }
 
-    // The window-close handler: answers true once the printers are closed (or the bounded wait
-    // for them has passed) and the remembered firmware and font paths are gone.
+    // The window-close handler: answers true once the printers are closed (or the service
+    // failed or stopped answering) and the remembered firmware and font paths are gone. The
+    // printers that were not closed are named in the log.
     QCoro::Task<bool> onWindowClose();
 
-    // The step that closes every printer at the print service (the batch tools set it).
-    using ClosePrintersStep = std::function<QCoro::Task<void>()>;
+    // The step that closes every printer at the print service (the batch tools set it); it
+    // reports every answer of the service to the progress it is given.
+    using ClosePrintersStep = std::function<QCoro::Task<void>(std::shared_ptr<printer_list::CloseProgress>)>;
     static void setClosePrintersStep(ClosePrintersStep step);
-    // How long the window waits for the printers before it closes anyway.
-    static constexpr std::chrono::milliseconds kCloseWait{4000};
+    // How long the window waits for the next answer of the service before it closes anyway:
+    // every printer gets its close as long as the service keeps answering.
+    static constexpr std::chrono::milliseconds kAnswerWait{4000};
 
 private:
     void applyStartLanguage();

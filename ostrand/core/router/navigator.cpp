@@ -26,10 +26,12 @@ void Navigator::push(PageRoute route)
 {
     if (!route.page)
         return;
+    // The first page has nothing to slide over: it is there from the start.
+    const bool first = _stack.empty();
     route.page->setParent(this);
     route.page->setGeometry(rect());
     _stack.push_back({route.name, route.page});
-    slideIn(route.page, route.slide, {});
+    slideIn(route.page, route.slide && !first, {});
     emit routeChanged(route.name);
 }
 

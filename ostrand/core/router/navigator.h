@@ -1,6 +1,7 @@
 #pragma once
 // The shell's navigator: a stack of named pages. A pushed route slides in from the right over
 // 500 ms (fast-out, slow-in) unless its route says otherwise; popping plays it in reverse.
+// The first page of the stack is shown at once (nothing lies below it to slide over).
 // replaceAll() swaps the whole stack for one new page (login and exit use it), so no page of
 // the old session stays alive.
 #include <QPointer>

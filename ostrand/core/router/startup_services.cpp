@@ -8,6 +8,8 @@
 #include "core/tool/files/file.h"
 #include "core/tool/files/openssl.h"
 #include "core/tool/log_utils.h"
+#include "devices/add_printer/serial_ports.h"
+#include "ui_kit/form/wifi_name.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/get_app_version.h"
 #include "ui_kit/session_hooks.h"
@@ -29,8 +31,11 @@ void connectShell(engine::Engine *engine, App *root)
 {
     if (engine) {
         app_channels::setMessenger(&engine->messenger());
-        if (auto dialogs = engine->plugins().get<engine::FileDialogs>())
-            file::setFileDialogs(dialogs);
+        // The platform services are the host's plug-ins, and only those.
+        const auto &plugins = engine->plugins();
+        file::setFileDialogs(plugins.get<engine::FileDialogs>());
+        serial_ports::setService(plugins.get<engine::SerialPorts>());
+        WifiNameProvider::setInstance(plugins.get<engine::WifiNetwork>());
     }
     if (root) {
         ui_kit::installToastPresenter(root);

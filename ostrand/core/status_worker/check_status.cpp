@@ -32,6 +32,19 @@ QString describe(const QList<PrinterIDAndState> &results)
     return '[' + parts.join(QStringLiteral(", ")) + ']';
 }
 
+// The request message as the worker received it.
+QString describe(const StatusRequest &request)
+{
+    QStringList ids;
+    for (qint64 id : request.batchIdsList)
+        ids << QString::number(id);
+    QStringList printers;
+    for (auto it = request.printerIdMap.cbegin(); it != request.printerIdMap.cend(); ++it)
+        printers << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    return QStringLiteral("{batchIdsList: [%1], printerIdMap: {%2}}")
+        .arg(ids.join(QStringLiteral(", ")), printers.join(QStringLiteral(", ")));
+}
+
 QVariantMap toVariant(const QMap<qint64, QString> &map)
 {
     QVariantMap out;
@@ -98,8 +111,7 @@ QCoro::Task<StatusRead> sendAsyncTask(SinglePrinterTaskParams params)
 
 QCoro::Task<QList<StatusRead>> checkStatus(StatusRequest request)
 {
-    request_log::print(QStringLiteral("子线程收到： ") + QString::number(request.batchIdsList.size())
-                       + QStringLiteral(" devices"));
+    request_log::print(QStringLiteral("子线程收到： ") + describe(request));
     if (request.batchIdsList.isEmpty())
         co_return {};
     const QVariantMap printerIds = toVariant(request.printerIdMap);

@@ -30,7 +30,9 @@ QString readCurrentLan()
             file.close();
             const auto json = json_input::parse(bytes.constData(), std::size_t(bytes.size()));
             const auto &value = json.at("languageType");
-            LogUtils::d(QStringLiteral("languageType->") + QString::fromStdString(value.dump()));
+            // A text is logged as it stands; anything else in its JSON form.
+            LogUtils::d(QStringLiteral("languageType->")
+                        + QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump()));
             if (!value.is_string())
                 throw std::runtime_error("languageType is not a text: " + value.dump());
             result = QString::fromStdString(value.get<std::string>());

@@ -1,7 +1,6 @@
 #include "core/tool/timing.h"
 
 #include <QCoro/QCoroTimer>
-#include <QTimer>
 
 #include <atomic>
 
@@ -21,6 +20,7 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds span)
 QCoro::Task<void> sleep(std::chrono::milliseconds span)
 {
     QTimer timer;
+    precise(timer);
     timer.setSingleShot(true);
     timer.start(scaled(span));
     co_await timer;

@@ -324,6 +324,7 @@ QCoro::Task<void> ToolsState::_sendCommand()
         if (_loopTimer)
             _loopTimer->deleteLater();
         _loopTimer = new QTimer(this);
+        timing::precise(*_loopTimer);
         _loopTimer->setInterval(
             timing::scaled(std::chrono::milliseconds(std::max(_state.sendInterval, minimumSendInterval))));
         connect(_loopTimer, &QTimer::timeout, this, [this] { spawn(getSendTask(true)); });

@@ -1,9 +1,8 @@
 #include "devices/add_printer/serial_ports.h"
 
 #include <QCoro/QCoroFuture>
+#include <QException>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <libserialport.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -13,35 +12,39 @@ namespace serial_ports {
 namespace {
 std::mutex g_mutex;
 Lister g_lister;
+std::shared_ptr<engine::SerialPorts> g_service;
 
 Lister current()
 {
     std::lock_guard lock(g_mutex);
-    return g_lister ? g_lister : Lister(&systemPorts);
+    if (g_lister)
+        return g_lister;
+    return [service = g_service]() -> QStringList {
+        if (!service)
+            throw std::runtime_error("no serial port service");
+        return service->listPorts();
+    };
 }
 } // namespace
 
-QStringList systemPorts()
+void setService(std::shared_ptr<engine::SerialPorts> service)
 {
-    struct sp_port **ports = nullptr;
-    if (sp_list_ports(&ports) != SP_OK) {
-        char *message = sp_last_error_message();
-        const std::string text = message ? message : "sp_list_ports failed";
-        sp_free_error_message(message);
-        throw std::runtime_error(text);
-    }
-    QStringList names;
-    for (int i = 0; ports && ports[i]; ++i)
-        names.append(QString::fromUtf8(sp_get_port_name(ports[i])));
-    sp_free_port_list(ports);
-    return names;
+    std::lock_guard lock(g_mutex);
+    g_service = std::move(service);
 }
 
 QCoro::Task<QStringList> list()
 {
     const Lister lister = current();
     auto future = QtConcurrent::run([lister] { return lister(); });
-    co_return co_await std::move(future); // a failure of the lister is raised here
+    try {
+        co_return co_await std::move(future);
+    } catch (const QUnhandledException &wrapped) {
+        // The worker's own error, as it was raised there.
+        if (wrapped.exception())
+            std::rethrow_exception(wrapped.exception());
+        throw;
+    }
 }
 
 void setLister(Lister lister)

@@ -44,6 +44,7 @@ PeriodicPoll::PeriodicPoll(std::chrono::milliseconds interval, std::function<QCo
     : QObject(parent), _tick(std::move(tick))
 {
     // A shortened interval never drops to 0 (which would poll on every event-loop pass).
+    timing::precise(_timer);
     _timer.setInterval(std::max(timing::scaled(interval), std::chrono::milliseconds(1)));
     connect(&_timer, &QTimer::timeout, this, [this] {
         if (!_stopped)

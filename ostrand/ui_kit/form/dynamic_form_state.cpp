@@ -351,15 +351,19 @@ QCoro::Task<void> DynamicFormScreenState::writeRow(QString key)
 QCoro::Task<void> DynamicFormScreenState::scanWifi(QString key)
 {
     QPointer<DynamicFormScreenState> self(this);
-    const std::shared_ptr<WifiNameProvider> provider = WifiNameProvider::instance();
-    if (!provider->toolAvailable()) {
+    const std::shared_ptr<engine::WifiNetwork> provider = WifiNameProvider::instance();
+    if (provider && !provider->toolAvailable()) {
         ToastService::showToast(translate(QStringLiteral("wifiToolMissing")));
         co_return;
     }
-    // The look-up can take a few seconds: the operator sees that it runs.
-    ToastService::showLoading(translate(QStringLiteral("wifiScanning")));
-    const std::optional<QString> raw = co_await provider->currentNetworkName();
-    ToastService::closeLoading();
+    // (Not a co_await inside a conditional expression: g++ 12 miscompiles that.)
+    std::optional<QString> raw;
+    if (provider) {
+        // The look-up can take a few seconds: the operator sees that it runs.
+        ToastService::showLoading(translate(QStringLiteral("wifiScanning")));
+        raw = co_await provider->currentNetworkName();
+        ToastService::closeLoading();
+    }
     LogUtils::d(QStringLiteral("raw wifiName is:") + raw.value_or(QStringLiteral("null")));
     const std::optional<QString> fixed = wifi_name::fixWifiNameEncoding(raw);
     if (!self)

@@ -1,37 +1,20 @@
 #pragma once
 // The name (SSID) of the Wi-Fi network this computer is connected to, for the form's
-// "scanWifi" button. The provider in use can be replaced (tests install a fake).
-#include <QCoro/QCoroTask>
+// "scanWifi" button, and the cleaning of a reported name.
+#include "engine/plugins/wifi_network.h"
+
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+// The platform's Wi-Fi name service the form asks: the host's plug-in (set at start-up),
+// or a fake in tests.
 class WifiNameProvider {
 public:
-    virtual ~WifiNameProvider() = default;
-    // The current network name, none when not connected or it cannot be found. Never raises.
-    virtual QCoro::Task<std::optional<QString>> currentNetworkName() = 0;
-    // Whether this computer has a way to find the name at all (false: asking is pointless).
-    virtual bool toolAvailable() const { return true; }
-
-    // The provider in use (the Linux one unless another was installed).
-    static std::shared_ptr<WifiNameProvider> instance();
-    // nullptr returns to the Linux provider.
-    static void setInstance(std::shared_ptr<WifiNameProvider> provider);
-};
-
-// Linux: "iwgetid -r", else the active entry of "nmcli -t -f ACTIVE,SSID device wifi", each
-// run without a shell and awaited without blocking the event loop; a program that is not
-// installed is not started, and each run is given a few seconds at most.
-class LinuxWifiNameProvider final : public WifiNameProvider {
-public:
-    QCoro::Task<std::optional<QString>> currentNetworkName() override;
-    // Either program is on the search path.
-    bool toolAvailable() const override;
-
-    // The SSID of the active line of nmcli's terse output ("yes:Office\:2"), or none.
-    static std::optional<QString> parseNmcliLine(const QString &output);
+    // The service in use; nullptr when none is installed (the name is then unknown).
+    static std::shared_ptr<engine::WifiNetwork> instance();
+    static void setInstance(std::shared_ptr<engine::WifiNetwork> provider);
 };
 
 namespace wifi_name {

@@ -60,6 +60,7 @@ QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool
     auto phase = std::make_shared<Phase>(Phase::connecting);
     auto timedOut = std::make_shared<std::optional<Phase>>();
     QTimer timer;
+    timing::precise(timer);
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, raw, [raw, phase, timedOut] {
         *timedOut = *phase;

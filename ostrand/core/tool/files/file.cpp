@@ -1,7 +1,6 @@
 #include "core/tool/files/file.h"
 
 #include "core/tool/error_hooks.h"
-#include "core/tool/files/qt_file_dialogs.h"
 #include "core/tool/log_utils.h"
 
 namespace file {
@@ -15,22 +14,32 @@ std::shared_ptr<engine::FileDialogs> &installed()
 
 void setFileDialogs(std::shared_ptr<engine::FileDialogs> dialogs) { installed() = std::move(dialogs); }
 
-std::shared_ptr<engine::FileDialogs> fileDialogs()
+std::shared_ptr<engine::FileDialogs> fileDialogs() { return installed(); }
+
+namespace {
+// Without the host's dialog service no dialog can be shown: said in the log, answered as a
+// cancelled dialog.
+bool available(const std::shared_ptr<engine::FileDialogs> &dialogs)
 {
-    if (!installed())
-        installed() = std::make_shared<QtFileDialogs>();
-    return installed();
+    if (!dialogs)
+        debug_log::debugLog(QStringLiteral("no file dialog service: the dialog cannot be shown"));
+    return dialogs != nullptr;
 }
+} // namespace
 
 QCoro::Task<std::optional<QString>> pickSavePath(QString extension)
 {
     const auto dialogs = fileDialogs();
+    if (!available(dialogs))
+        co_return std::nullopt;
     co_return co_await dialogs->pickSavePath(extension);
 }
 
 QCoro::Task<QStringList> pickFilePaths(PickOptions options)
 {
     const auto dialogs = fileDialogs();
+    if (!available(dialogs))
+        co_return QStringList{};
     QStringList paths = co_await dialogs->pickFilePaths(options.extensions, options.multiple);
     paths.removeAll(QString());
     co_return paths;

@@ -14,7 +14,8 @@
 
 namespace file {
 
-// Installs the dialog service; nullptr returns to the app's Qt dialogs.
+// Installs the dialog service: the host's plug-in (set at start-up) or a fake in tests;
+// without one a dialog answers as cancelled and the log says why.
 void setFileDialogs(std::shared_ptr<engine::FileDialogs> dialogs);
 // The dialog service in use.
 std::shared_ptr<engine::FileDialogs> fileDialogs();
