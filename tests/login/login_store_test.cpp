@@ -220,8 +220,9 @@ TEST_P(LoginBlocTest, RememberedLoginRecordsItsDatabaseAndForgetsItWithoutRememb
             EXPECT_EQ(kept, DatabaseConfig{}) << "nothing recorded reads as the local store";
             EXPECT_FALSE(secrets->secrets.contains(remembered_login::kDatabaseSecretKey));
         }
-        if (!isSqlite())
+        if (!isSqlite()) {
             EXPECT_FALSE(preferencesFile().contains(settings().password.toUtf8())) << "the server password stays secret";
+        }
     }
 }
 

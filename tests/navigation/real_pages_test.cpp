@@ -175,8 +175,9 @@ TEST_F(RealPagesTest, EveryPageOfTheModelFollowsTheNextModelOfTheBatch)
     for (const Check &c : checks) {
         const QStringList texts = visit(c.entry);
         EXPECT_FALSE(texts.contains(c.labelOnly)) << c.entry << ": still the label printer's page";
-        if (!c.receiptOnly.isEmpty())
+        if (!c.receiptOnly.isEmpty()) {
             EXPECT_TRUE(texts.contains(c.receiptOnly)) << c.entry << ": the receipt printer's page";
+        }
     }
     visit(navigation_menu::advancedSet);
     EXPECT_NE(updateCentre(), labelCentre.data()) << "the update centre is made for the receipt printer";
