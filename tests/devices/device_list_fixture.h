@@ -43,16 +43,18 @@ protected:
         DevicesTest::TearDown();
     }
 
+    // The account as the store holds it (the actions read it again from there) and as the
+    // login keeps it.
     void login(const QString &groupIds, qint64 addDel = 1, qint64 type = orm::user_type::admin)
     {
-        orm::User user;
-        user.id = 1;
-        user.userName = "operator";
-        user.type = type;
-        user.addDelFlag = addDel;
-        user.editFlag = 1;
-        user.groupIds = groupIds;
-        orm::setCurrentUser(user);
+        orm::UserUpdateInput change;
+        change.userName = orm::setText(QStringLiteral("operator"));
+        change.type = orm::setInt(type);
+        change.addDelFlag = orm::setInt(addDel);
+        change.editFlag = orm::setInt(1);
+        change.groupIds = orm::setText(groupIds);
+        auto users = store()->user();
+        orm::setCurrentUser(await(users.update(change, orm::UserWhereUniqueInput{1})));
     }
 
     // The page on a shown window, after its first load.

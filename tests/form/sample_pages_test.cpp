@@ -186,7 +186,7 @@ TEST_F(SamplePages, EveryPageOfEveryDemoDeviceReadsAndEveryFieldIsWrittenBack)
         useDemoDevice(demo.model, demo.sn, demo.ip);
         std::string simId;
         for (const std::string &id : sim.deviceIds())
-            if (sim.device(id).model == demo.model)
+            if (sim.device(id).sn == demo.sn)
                 simId = id;
         for (const auto &[name, items] : pagesOf(*system_config::batchPrinterConfig())) {
             SCOPED_TRACE(name);
