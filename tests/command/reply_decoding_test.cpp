@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Decoding, KeyReplyErrors,
                              {"scaler3_by_zero", 102, "01", 3, 0},
                              {"not_hex", 102, "zz", 0, 0},
                              {"too_long", 106, "01 02 03 04 05 06 07 08 09", 0, 0},
+                             // Scalers that take the value out of range.
+                             {"scaler4_overflows", 106, "ff ff ff 7f", 4, std::numeric_limits<qint64>::max() / 2},
+                             {"scaler4_overflows_below", 105, "fe ff ff ff", 4, std::numeric_limits<qint64>::max()},
+                             {"scaler1_overflows", 106, "01", 1, std::numeric_limits<qint64>::max()},
+                             {"scaler2_overflows", 105, "fe ff ff ff", 2, std::numeric_limits<qint64>::max()},
                          }),
                          [](const auto &info) { return std::string(info.param.name); });
 

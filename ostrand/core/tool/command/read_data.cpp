@@ -56,17 +56,25 @@ qint64 scaled(qint64 v, std::optional<int> scalerType, std::optional<qint64> sca
     if (!scalerType || !scalerParam)
         throw ReplyError("an integer key needs its scaler type and parameter");
     const qint64 c = *scalerParam;
+    qint64 result = 0;
+    bool overflow = false;
     switch (*scalerType) {
     case 0: return v;
-    case 1: return v + c;
-    case 2: return v - c;
+    case 1: overflow = __builtin_add_overflow(v, c, &result); break;
+    case 2: overflow = __builtin_sub_overflow(v, c, &result); break;
     case 3:
         if (c == 0)
             throw ReplyError("the scaler divides by 0");
-        return v / c; // integer division truncates toward zero
-    case 4: return v * c;
+        overflow = c == -1 && v == std::numeric_limits<qint64>::min();
+        result = overflow ? 0 : v / c; // integer division truncates toward zero
+        break;
+    case 4: overflow = __builtin_mul_overflow(v, c, &result); break;
     default: throw ReplyError("scaler type " + std::to_string(*scalerType) + " is not one of 0 to 4");
     }
+    // A scaler parameter from the configuration must not take the shown value out of range.
+    if (overflow)
+        throw ReplyError("the scaled value is out of range");
+    return result;
 }
 
 } // namespace
