@@ -2,13 +2,16 @@
 // repeated under new names), decoded from Base64, parsed and merged.
 //
 //   BM_ProcessDllFiles   the whole start-up load (DataConverter::processDllFiles); the argument
-//                        caps the worker threads (0: all the machine has; 4: a desk PC; 1: none)
+//                        caps the worker threads (4: a desk PC; 1: none; 0: all the machine has),
+//                        each run repeated so that the median and its spread come out of one run
 //   BM_Base64Only        the Base64 decoding of the same files alone
-//   BM_ParseOnly         the JSON reading of the decoded files alone
+//   BM_ParseOnly         the program's JSON reading (json_input) of the decoded files alone
+//   BM_ParseOnlyLibrary  the same texts read by the JSON library's own reader, for comparison
 //
-// Target: the whole load of 200 models well under 100 ms.
+// Target: the whole load of 200 models under 100 ms on 4 threads and under 200 ms on one.
 #include "core/tool/app_paths.h"
 #include "core/tool/config/data_converter.h"
+#include "core/tool/json_input.h"
 #include "core/tool/log_utils.h"
 
 #include <QCoreApplication>
@@ -113,19 +116,42 @@ void BM_Base64Only(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * g_base64Bytes);
 }
 
-void BM_ParseOnly(benchmark::State &state)
+std::vector<QByteArray> decodedFiles()
 {
     std::vector<QByteArray> decoded;
     for (const QByteArray &encoded : g_encoded)
         decoded.push_back(QByteArray::fromBase64(encoded));
+    return decoded;
+}
+
+void BM_ParseOnly(benchmark::State &state)
+{
+    const std::vector<QByteArray> decoded = decodedFiles();
+    for (auto _ : state)
+        for (const QByteArray &bytes : decoded)
+            benchmark::DoNotOptimize(json_input::parse(bytes.constData(), std::size_t(bytes.size())));
+}
+
+void BM_ParseOnlyLibrary(benchmark::State &state)
+{
+    const std::vector<QByteArray> decoded = decodedFiles();
     for (auto _ : state)
         for (const QByteArray &bytes : decoded)
             benchmark::DoNotOptimize(Json::parse(bytes.constData(), bytes.constData() + bytes.size()));
 }
 
-BENCHMARK(BM_ProcessDllFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->ArgName("threads")->Arg(0)->Arg(4)->Arg(1);
+BENCHMARK(BM_ProcessDllFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(9)
+    ->ArgName("threads")
+    ->Arg(4)
+    ->Arg(1)
+    ->Arg(0);
 BENCHMARK(BM_Base64Only)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnlyLibrary)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

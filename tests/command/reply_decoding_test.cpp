@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Decoding, KeyReplyErrors,
                              {"scaler4_overflow", 106, "ff ff ff 7f", 4, qint64(1) << 40},
                              {"scaler1_overflow", 106, "ff ff ff 7f", 1, std::numeric_limits<qint64>::max()},
                              {"scaler2_overflow", 106, "01", 2, std::numeric_limits<qint64>::min()},
+                             {"scaler4_overflows", 106, "ff ff ff 7f", 4, std::numeric_limits<qint64>::max() / 2},
+                             {"scaler4_overflows_below", 105, "fe ff ff ff", 4, std::numeric_limits<qint64>::max()},
+                             {"scaler1_overflows", 106, "01", 1, std::numeric_limits<qint64>::max()},
+                             {"scaler2_overflows", 105, "fe ff ff ff", 2, std::numeric_limits<qint64>::max()},
                          }),
                          [](const auto &info) { return std::string(info.param.name); });
 

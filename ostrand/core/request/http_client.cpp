@@ -51,7 +51,7 @@ HttpResponse HttpTransformer::parse(const QByteArray &body) const
 {
     HttpResponse response;
     try {
-        response.data = json_input::parseObject(std::string_view(body.constData(), std::size_t(body.size())), "the reply body");
+        response.data = json_input::parseObject(std::string_view(body.constData(), std::size_t(body.size())), "it");
     } catch (const json_input::Error &e) {
         throw std::runtime_error(std::string("the reply body is not usable: ") + e.what());
     }

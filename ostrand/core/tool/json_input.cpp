@@ -12,8 +12,9 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 
 // A parser keeps its buffers between texts; one per thread, as a parser is not shared.
-// Buffers grown for an unusually large text are given back afterwards.
-constexpr std::size_t kKeptCapacity = 8 * 1024 * 1024;
+// Buffers grown for a large text (a configuration file, several times its size) are given
+// back afterwards, so that the worker threads of the start-up load hold no memory after it.
+constexpr std::size_t kKeptCapacity = 256 * 1024;
 // The reader counts the document itself as one level.
 constexpr std::size_t kParserDepth = std::size_t(maxDepth) + 1;
 

@@ -31,6 +31,24 @@ QString normalised(QString locale)
 }
 } // namespace
 
+std::optional<QHash<QString, QString>> Localization::decodeTexts(const QByteArray &content, QString *error)
+{
+    nlohmann::ordered_json object;
+    try {
+        object = json_input::parseObject(std::string_view(content.constData(), std::size_t(content.size())),
+                                         "the language file");
+    } catch (const json_input::Error &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    QHash<QString, QString> texts;
+    for (const auto &[key, value] : object.items())
+        texts.insert(QString::fromStdString(key),
+                     value.is_string() ? QString::fromStdString(value.get_ref<const std::string &>()) : QString());
+    return texts;
+}
+
 bool Localization::load(const QString &locale, QString *error)
 {
     QFile file(QDir(AppPaths::assetsDir()).filePath("lang/" + locale + ".json"));
@@ -43,19 +61,11 @@ bool Localization::load(const QString &locale, QString *error)
     };
     if (!file.open(QIODevice::ReadOnly))
         return refuse(file.errorString());
-    nlohmann::ordered_json object;
-    try {
-        const QByteArray bytes = file.readAll();
-        object = json_input::parseObject(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                         "the language file");
-    } catch (const json_input::Error &e) {
-        return refuse(QString::fromUtf8(e.what()));
-    }
-    QHash<QString, QString> texts;
-    for (const auto &[key, value] : object.items())
-        texts.insert(QString::fromStdString(key),
-                     value.is_string() ? QString::fromStdString(value.get_ref<const std::string &>()) : QString());
-    _texts = std::move(texts);
+    QString why;
+    std::optional<QHash<QString, QString>> texts = decodeTexts(file.readAll(), &why);
+    if (!texts)
+        return refuse(why);
+    _texts = std::move(*texts);
     _locale = locale;
     return true;
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class Localization : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,10 @@ public:
     // The text of a key with "{name}" replaced from named and "{0}", "{1}"... from positional.
     // A key without a text answers the key itself.
     QString text(const QString &key, const QVariantMap &named = {}, const QStringList &positional = {}) const;
+
+    // The texts of a language file's content: a JSON object of key to text (a value that is
+    // not a text reads as the empty text). None, and why in *error, for anything else.
+    static std::optional<QHash<QString, QString>> decodeTexts(const QByteArray &content, QString *error);
 
 signals:
     void localeChanged(const QString &locale);
