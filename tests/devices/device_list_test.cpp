@@ -115,6 +115,25 @@ TEST_F(DeviceListPage, AGroupWithoutDevicesShowsItsTitleOnly)
     EXPECT_FALSE(table()->selectAllBox()->isChecked());
 }
 
+TEST_F(DeviceListPage, TheHeaderTextSizeFollowsTheRowsWhenTheWindowIsResized)
+{
+    storedUsb(simUsb("a", "QL-203"), "a");
+    open();
+    for (const QSize size : {QSize(1366, 860), QSize(1000, 700), QSize(1920, 1080)}) {
+        DesignSize::setWindowSize(size);
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        ASSERT_FALSE(table()->deviceRows().isEmpty());
+        const QFont row = table()->deviceRows().first().cells.at(device_list::GroupAbleDataTable::nameColumn)->font();
+        QLabel *header = nullptr;
+        for (QLabel *label : table()->findChildren<QLabel *>())
+            if (label->text() == table()->headers().at(device_list::GroupAbleDataTable::nameColumn))
+                header = label;
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->font().pixelSize(), row.pixelSize()) << size.width() << "x" << size.height();
+        EXPECT_EQ(header->font().pointSizeF(), row.pointSizeF()) << size.width() << "x" << size.height();
+    }
+}
+
 TEST_F(DeviceListPage, TheToolbarFollowsTheAccountsRights)
 {
     struct Case {

@@ -125,8 +125,10 @@ GroupAbleDataTable::GroupAbleDataTable(Callbacks callbacks, QWidget *parent)
     layout->addWidget(_scroll, 1);
 
     kit::watch(this, [this] {
-        for (int c = 0; c < columnCount; ++c)
+        for (int c = 0; c < columnCount; ++c) {
             _headerLabels[c]->setText(translate(QString::fromLatin1(headerKeys[c])));
+            AppTextStyle::setColorStyle().applyTo(_headerLabels[c]); // the text size follows the window, as the rows' does
+        }
         rebuild();
     });
 }
