@@ -262,6 +262,24 @@ TEST_P(UserAdminTest, EditKeepsAnUnchosenRoleAndTheStoredPasswordAndTicksGroupsI
     EXPECT_EQ(orm::currentUser()->groupIds, QStringLiteral("1,2,3,4,6"));
 }
 
+TEST_P(UserAdminTest, ThePasswordMessageComingAndGoingMovesNothingBelowIt)
+{
+    login(QStringLiteral("admin"));
+    auto dialog = dialogFor(std::nullopt);
+    static_cast<QWidget *>(dialog.get())->show();
+    const auto layoutNow = [&] {
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        return std::pair(dialog->adminChoice()->mapTo(dialog.get(), QPoint()).y(), dialog->sizeHint().height());
+    };
+    const auto empty = layoutNow();
+    QTest::keyClicks(dialog->passwordInput()->field(), QStringLiteral("12345"));
+    ASSERT_FALSE(dialog->passwordMessage()->text().isEmpty());
+    EXPECT_EQ(layoutNow(), empty) << "the message shown";
+    QTest::keyClicks(dialog->passwordInput()->field(), QStringLiteral("6"));
+    ASSERT_TRUE(dialog->passwordMessage()->text().isEmpty());
+    EXPECT_EQ(layoutNow(), empty) << "the message gone again";
+}
+
 TEST_P(UserAdminTest, SavingOnesOwnAccountReplacesTheLoggedInCopy)
 {
     const auto boss = addAccount(QStringLiteral("boss"), orm::user_type::admin, QStringLiteral("1"));

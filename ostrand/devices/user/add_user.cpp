@@ -173,8 +173,9 @@ void AddUser::rebuildGroups()
 void AddUser::redraw()
 {
     _nameInput->setValue(_state.userName);
+    // The line keeps its height while empty, so the message coming and going moves nothing below.
     _pwdMessage->setText(_state.pwdMessage);
-    _pwdMessage->setVisible(!_state.pwdMessage.isEmpty());
+    _pwdMessage->setMinimumHeight(_pwdMessage->fontMetrics().lineSpacing());
     if (_admin)
         _admin->setChecked(_state.type == orm::user_type::admin);
     if (_user)
