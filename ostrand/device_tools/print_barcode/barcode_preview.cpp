@@ -6,6 +6,7 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -25,6 +26,16 @@ BarcodePreview::BarcodePreview(const BarcodeState &state, QWidget *parent) : QWi
     _symbol = new QLabel(this);
     _below = new QLabel(this);
     _symbol->setFixedSize(boxWidth, boxHeight);
+    // The texts above and below keep the room of the larger font while hidden: changing their
+    // position or font neither resizes the screen nor moves the symbol.
+    QFont largest = font();
+    largest.setPixelSize(largeTextPixels);
+    for (QLabel *label : {_above, _below}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        label->setFixedHeight(QFontMetrics(largest).height());
+    }
     for (QLabel *label : {_above, _symbol, _below}) {
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label, 0, Qt::AlignHCenter);
@@ -51,7 +62,7 @@ void BarcodePreview::redraw(const BarcodeState &state)
 
     const bool linear = state.barcodeType.isOneDimensional();
     QFont font = this->font();
-    font.setPixelSize(state.barcodeParam.barcodeHRIFont.value() == 1 ? 12 : 15);
+    font.setPixelSize(state.barcodeParam.barcodeHRIFont.value() == 1 ? smallTextPixels : largeTextPixels);
     for (QLabel *label : {_above, _below}) {
         label->setFont(font);
         label->setText(state.inputData);

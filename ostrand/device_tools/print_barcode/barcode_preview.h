@@ -17,12 +17,16 @@ class BarcodePreview : public QWidget {
 public:
     static constexpr int boxWidth = 300;
     static constexpr int boxHeight = 80;
+    // Pixel sizes of the human-readable text: font 1 is the small one.
+    static constexpr int smallTextPixels = 12;
+    static constexpr int largeTextPixels = 15;
 
     explicit BarcodePreview(const BarcodeState &state, QWidget *parent = nullptr);
     void follow(const BarcodeState &state);
 
     // The drawn box (symbol centred on white); a null image when the data cannot be drawn.
     const QImage &symbolImage() const { return _image; }
+    QLabel *symbol() const { return _symbol; }
     QLabel *textAbove() const { return _above; }
     QLabel *textBelow() const { return _below; }
     // How often the symbol was drawn (it is not redrawn for unrelated changes).
