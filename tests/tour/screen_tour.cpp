@@ -2,6 +2,7 @@
 
 #include "core/request/http_api.h"
 #include "core/router/navigator.h"
+#include "core/router/unit_router.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
@@ -103,10 +104,8 @@ QList<QWidget *> ScreenTour::openWindows()
 
 bool ScreenTour::sliding() const
 {
-    for (const Navigator *navigator : _main->findChildren<Navigator *>())
-        if (navigator->animating())
-            return true;
-    return false;
+    const Navigator *navigator = Constant::globalNavKey();
+    return navigator && navigator->animating();
 }
 
 void ScreenTour::settle(int quietMs)
@@ -205,6 +204,7 @@ void ScreenTour::loginStops()
     LoginForm *form = _main->findChild<LoginForm *>();
     if (!form)
         return;
+    settle();
     stop(QStringLiteral("login"));
     const QList<QWidget *> before = openWindows();
     form->connectSetButton()->click();
@@ -351,6 +351,7 @@ bool ScreenTour::run()
 
     // Two printers: the print service's USB printers, added and connected in one go.
     const int actions = list->finishedActions();
+    const qsizetype emptyMenus = nav->visibleMenus().size();
     list->oneKeyAddPrinter();
     if (!waitFor([&] { return list->finishedActions() > actions; }, 60000)) {
         note(QStringLiteral("deviceList: the one-key connection did not finish"));
@@ -359,6 +360,8 @@ bool ScreenTour::run()
     settle();
     stop(QStringLiteral("deviceList_connectResult"));
     closeWindowsBut({});
+    settle();
+    waitFor([nav, emptyMenus] { return HttpApi::batchIdsList.size() == 2 && nav->visibleMenus().size() > emptyMenus; });
     settle();
     if (HttpApi::batchIdsList.size() < 2)
         note(QStringLiteral("deviceList: %1 printers connected by the one-key connection, 2 expected").arg(HttpApi::batchIdsList.size()));
@@ -374,8 +377,9 @@ bool ScreenTour::run()
     stop(QStringLiteral("deviceList_disconnectResult"));
     closeWindowsBut({});
     if (keep >= 0) {
+        // Connected once the menu offers the printer's pages again.
         spawn([](DeviceList *l, qint64 id) -> QCoro::Task<void> { co_await l->changeDevice(id); }(list, keep));
-        if (!waitFor([] { return HttpApi::batchIdsList.size() == 1; }, 60000))
+        if (!waitFor([nav, emptyMenus] { return HttpApi::batchIdsList.size() == 1 && nav->visibleMenus().size() > emptyMenus; }, 60000))
             note(QStringLiteral("deviceList: the printer did not connect again"));
         settle();
         closeWindowsBut({});
