@@ -55,6 +55,9 @@ User::User(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 20, 20, 20);
     _toolbar = new IconModel([this](int kind) { onToolbarTap(kind); }, _state.toolbar, true, panel);
+    // The toolbar keeps its own height: the room the table (a share of the screen height) leaves
+    // goes below the table, not between the toolbar's icons and their labels.
+    _toolbar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(_toolbar);
     _table = new GroupAbleDataTable(
         [this](int row, bool ticked) {
@@ -62,7 +65,8 @@ User::User(QWidget *parent) : QWidget(parent)
                 setTicked(_state.accounts[row], ticked);
         },
         panel);
-    layout->addWidget(_table, 1);
+    layout->addWidget(_table);
+    layout->addStretch(1);
     redraw();
     spawn(loadAccounts());
 }
