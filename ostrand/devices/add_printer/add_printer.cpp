@@ -16,13 +16,16 @@
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
 #include "ui_kit/info_list.h"
+#include "ui_kit/app_text_style.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/panel.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace add_printer_choices {
@@ -72,8 +75,17 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Room for the longest caption of the form ("Flow control :" and its translations).
-constexpr Dim captionWidth = Dim::w(220);
+// One caption width for every row of the form, so the boxes line up: 220 design units, or what
+// the longest caption of the form needs in the language shown ("Управление потоком :").
+Dim captionWidth()
+{
+    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
+    int widest = 0;
+    for (const char *key : {"grouping", "name", "portType", "portNumber", "baudRate", "parityCheck", "stopBit",
+                            "flowControl", "ipAddress", "port"})
+        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + QStringLiteral(" :")) + 4);
+    return Dim::px(std::max(Dim::w(220).round(), widest));
+}
 
 QString jsonText(const Json &object, const char *key)
 {
@@ -126,7 +138,7 @@ SelectWidget *addSelect(QWidget *parent, QVBoxLayout *layout, const QString &key
     p.items = std::move(items);
     p.value = std::move(value);
     p.label = translate(key);
-    p.labelWidth = captionWidth;
+    p.labelWidth = captionWidth();
     p.disabled = disabled;
     p.onChange = std::move(onChange);
     auto *select = new SelectWidget(p, parent);
@@ -139,7 +151,7 @@ InputWidget *addInput(QWidget *parent, QVBoxLayout *layout, const QString &key, 
 {
     InputWidgetParams p;
     p.label = translate(key);
-    p.labelWidth = captionWidth;
+    p.labelWidth = captionWidth();
     p.value = value;
     p.onChanged = std::move(onChanged);
     auto *input = new InputWidget(p, parent);
@@ -292,7 +304,7 @@ void AddPrinter::rebuild()
     if (_state.showModelType) {
         FuzzySearchWidgetParams p;
         p.items = _state.models;
-        p.labelWidth = captionWidth;
+        p.labelWidth = captionWidth();
         p.onSelect = [this](const QString &model) { setModel(model); };
         _modelPicker = new FuzzySearchWidget(p, form);
         layout->addWidget(_modelPicker);
