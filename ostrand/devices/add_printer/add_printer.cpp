@@ -23,6 +23,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -347,8 +348,15 @@ void AddPrinter::rebuild()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(static_cast<int>(DesignSize::h(500)));
+    const int maxHeight = static_cast<int>(DesignSize::h(500));
+    scroll->setMaximumHeight(maxHeight);
     scroll->setWidget(port);
+    // It scrolls up and down only: as wide as the port rows, and as tall as they are up to its
+    // maximum (left to itself it shows a row or two and scrolls both ways in a small window).
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QSize rows = port->sizeHint();
+    scroll->setMinimumWidth(rows.width() + (rows.height() > maxHeight ? scroll->verticalScrollBar()->sizeHint().width() : 0));
+    scroll->setMinimumHeight(std::min(rows.height(), maxHeight));
     layout->addWidget(new Panel(translate(QStringLiteral("portInfo")), scroll, true, form));
 
     _layout->addWidget(form);
