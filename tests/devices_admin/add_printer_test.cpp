@@ -164,7 +164,7 @@ TEST_F(AddPrinterTest, TheGroupsTypeSetsTheFormAndItsDefaults)
 
 TEST_F(AddPrinterTest, TheSerialFormsCaptionsShareOneWidthThatHoldsTheLongest)
 {
-    for (const QString locale : {QStringLiteral("en-US"), QStringLiteral("ru-RU")}) {
+    for (const QString &locale : {QStringLiteral("en-US"), QStringLiteral("ru-RU")}) {
         ASSERT_TRUE(Localization::instance().setLocale(locale));
         auto serial = open(comGroup);
         static_cast<QWidget *>(serial.get())->show();

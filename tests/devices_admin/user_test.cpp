@@ -3,6 +3,7 @@
 // account's own copy.
 #include "admin_fixture.h"
 
+#include "core/tool/localization.h"
 #include "devices/user/add_user.h"
 #include "devices/user/user.h"
 #include "orm/password_verifier.h"
@@ -278,6 +279,23 @@ TEST_P(UserAdminTest, ThePasswordMessageComingAndGoingMovesNothingBelowIt)
     QTest::keyClicks(dialog->passwordInput()->field(), QStringLiteral("6"));
     ASSERT_TRUE(dialog->passwordMessage()->text().isEmpty());
     EXPECT_EQ(layoutNow(), empty) << "the message gone again";
+}
+
+TEST_P(UserAdminTest, NameAndPasswordCaptionsShareOneWidthThatHoldsBoth)
+{
+    login(QStringLiteral("admin"));
+    for (const QString &locale : {QStringLiteral("en-US"), QStringLiteral("ru-RU")}) {
+        ASSERT_TRUE(Localization::instance().setLocale(locale));
+        auto dialog = dialogFor(std::nullopt);
+        static_cast<QWidget *>(dialog.get())->show();
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        QLabel *name = dialog->nameInput()->captionLabel();
+        QLabel *password = dialog->passwordInput()->captionLabel();
+        EXPECT_EQ(name->width(), password->width()) << locale.toStdString();
+        for (QLabel *caption : {name, password})
+            EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text())) << locale.toStdString();
+    }
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
 }
 
 TEST_P(UserAdminTest, SavingOnesOwnAccountReplacesTheLoggedInCopy)

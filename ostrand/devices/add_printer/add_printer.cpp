@@ -16,11 +16,9 @@
 #include "orm/app_prisma_client.h"
 #include "orm/current_user.h"
 #include "ui_kit/info_list.h"
-#include "ui_kit/app_text_style.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/panel.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,16 +74,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// One caption width for every row of the form, so the boxes line up: 220 design units, or what
-// the longest caption of the form needs in the language shown ("Управление потоком :").
+// The caption width of every row: 220 design units or what "Управление потоком :" and the like need.
 Dim captionWidth()
 {
-    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
-    int widest = 0;
-    for (const char *key : {"grouping", "name", "portType", "portNumber", "baudRate", "parityCheck", "stopBit",
-                            "flowControl", "ipAddress", "port"})
-        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + QStringLiteral(" :")) + 4);
-    return Dim::px(std::max(Dim::w(220).round(), widest));
+    return admin_widgets::captionWidth({"grouping", "name", "portType", "portNumber", "baudRate", "parityCheck", "stopBit",
+                                        "flowControl", "ipAddress", "port"},
+                                       Dim::w(220));
 }
 
 QString jsonText(const Json &object, const char *key)

@@ -39,9 +39,11 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
 
     auto *info = new QWidget;
     auto *infoLayout = new QVBoxLayout(info);
+    // Name and password line up however long their captions are in the language shown.
+    const Dim captionWidth = admin_widgets::captionWidth({"user", "pwd"}, Dim::w(200));
     InputWidgetParams name;
     name.label = translate(QStringLiteral("user"));
-    name.labelWidth = Dim::w(200);
+    name.labelWidth = captionWidth;
     name.value = _state.userName;
     name.enabled = !editsSuperAdmin();
     name.onChanged = [this](const QString &text) { _state.userName = text; };
@@ -49,7 +51,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     infoLayout->addWidget(_nameInput);
     InputWidgetParams pwd;
     pwd.label = translate(QStringLiteral("pwd"));
-    pwd.labelWidth = Dim::w(200);
+    pwd.labelWidth = captionWidth;
     pwd.obscureText = true;
     pwd.onChanged = [this](const QString &text) { setPassword(text); };
     _passwordInput = new InputWidget(pwd, info);
