@@ -48,6 +48,9 @@ WidgetDialogFrame::WidgetDialogFrame(WidgetDialogParams params, QWidget *parent)
 {
     setObjectName(QStringLiteral("widgetDialogFrame"));
     setAttribute(Qt::WA_StyledBackground);
+    // Scrolled content tells its scroll area nothing when it grows: the frame listens itself.
+    if (auto *scroll = qobject_cast<QScrollArea *>(_params.content); scroll && scroll->widget())
+        scroll->widget()->installEventFilter(this);
     setStyleSheet(QStringLiteral("#widgetDialogFrame { background: %1; }").arg(argbName(AppColors::bgColor())));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +123,21 @@ int WidgetDialogFrame::frameWidth() const
         needed += std::max(0, inner - scroll->minimumSizeHint().width());
     }
     return std::min(std::max(given, needed), std::max(200, DesignSize::windowSize().width() - 40));
+}
+
+bool WidgetDialogFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        if (_params.width > 0 && width() != frameWidth())
+            setFixedWidth(frameWidth());
+        // Scrolled content is shown as high as it is, as far as the window allows.
+        auto *scroll = static_cast<QScrollArea *>(_params.content);
+        const int high = std::min(scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth(),
+                                  DesignSize::windowSize().height() - 160);
+        if (high > scroll->minimumHeight())
+            scroll->setMinimumHeight(high);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool WidgetDialogFrame::event(QEvent *event)

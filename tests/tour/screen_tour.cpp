@@ -11,6 +11,7 @@
 #include "home/system_parameter_navigation.h"
 #include "login/login_bloc.h"
 #include "login/login_form.h"
+#include "ui_kit/info_list.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/menu_list.h"
@@ -266,6 +267,14 @@ void ScreenTour::deviceListStops(DeviceList *list)
 
 void ScreenTour::feedbackStops()
 {
+    // The result dialog as a batch action shows it: a row per printer, a long outcome among them.
+    const QList<QWidget *> before = openWindows();
+    alert_dialog::showCustomDialog(_main, new InfoList({{QStringLiteral("QL300B0002"), translate(QStringLiteral("connectSuccess"))},
+                                                        {QStringLiteral("QL300B0004"), translate(QStringLiteral("labelCalibrate"))}}));
+    settle();
+    stop(QStringLiteral("resultDialog"));
+    closeWindowsBut(before);
+
     ToastService::showToast(translate(QStringLiteral("tbNotChangeTip")));
     QApplication::processEvents();
     stop(QStringLiteral("toast"));
