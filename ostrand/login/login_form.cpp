@@ -24,8 +24,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,23 +56,39 @@ InputWidgetParams fieldParams(const QString &hintKey)
     return p;
 }
 
-// The overlay of the first second: swallows every pointer event and shows a spinner.
+// The overlay of the first second: swallows every pointer event and shows a white spinner, a
+// turning arc on a dark disc, so it reads as one over the field beneath.
 class StartOverlay : public QWidget {
 public:
-    explicit StartOverlay(QWidget *parent) : QWidget(parent)
+    explicit StartOverlay(QWidget *parent) : QWidget(parent), _turn(new QTimer(this))
     {
         setObjectName(QStringLiteral("startOverlay"));
         setAttribute(Qt::WA_NoSystemBackground);
-        auto *layout = new QVBoxLayout(this);
-        auto *spinner = new QProgressBar(this);
-        spinner->setObjectName(QStringLiteral("startSpinner"));
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(48, 6);
-        spinner->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:transparent}"
-                                              "QProgressBar::chunk{background:white}"));
-        layout->addWidget(spinner, 0, Qt::AlignCenter);
+        _turn->setInterval(60);
+        connect(_turn, &QTimer::timeout, this, [this] {
+            _angle = (_angle + 30) % 360;
+            update();
+        });
     }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0x99000000));
+        p.drawEllipse(centre, 28, 28);
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(centre - QPointF(16, 16), QSizeF(32, 32)), -_angle * 16, 270 * 16);
+    }
+    void showEvent(QShowEvent *) override { _turn->start(); }
+    void hideEvent(QHideEvent *) override { _turn->stop(); }
+
+private:
+    QTimer *_turn;
+    int _angle = 0;
 };
 
 } // namespace

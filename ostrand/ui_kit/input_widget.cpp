@@ -5,6 +5,7 @@
 #include "ui_kit/app_text_style.h"
 #include "ui_kit/kit_support.h"
 
+#include <algorithm>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -71,7 +72,11 @@ void layOutCaptionRow(QWidget *widget, QLabel *caption, const QString &label, in
     caption->setVisible(!label.isEmpty());
     caption->setText(label + QStringLiteral(" :"));
     caption->setStyleSheet(AppTextStyle::setColorStyle().css());
-    caption->setFixedWidth(captionWidth);
+    // The page's width for its captions, or more where the caption needs more (longer texts
+    // in some languages): a caption is never cut.
+    caption->ensurePolished();
+    const int needed = label.isEmpty() ? 0 : caption->fontMetrics().horizontalAdvance(caption->text()) + 2;
+    caption->setFixedWidth(std::max(captionWidth, needed));
 }
 
 // The field's text at size 25 (scaled); while it is empty, its hint at the hint's own size.
@@ -149,7 +154,7 @@ void InputWidget::redraw()
     layOutCaptionRow(this, _caption, _params.label, _params.labelWidth.round());
     _frame->setFixedHeight(_params.height.round());
     if (_params.fixedWidth) {
-        _frame->setFixedWidth(_params.width.round());
+        _frame->setFixedWidth(std::max(_params.width.round(), hintRoomNeeded()));
         _frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     } else {
         _frame->setMinimumWidth(0);
@@ -178,6 +183,22 @@ void InputWidget::redraw()
     _field->setStyleSheet(fieldCss);
     syncFieldText(_field, _params.value);
     restyleFrame();
+}
+
+int InputWidget::hintRoomNeeded() const
+{
+    if (_params.hintText.isEmpty())
+        return 0;
+    // The hint at its own size, the field's 2 px on each side, the frame's padding, border and icons.
+    QFont hintFont = _field->font();
+    hintFont.setPixelSize(std::max(1, static_cast<int>(std::lround(_params.hintSize > 0 ? _params.hintSize : Dim::font(25).value))));
+    const QMargins padding = _params.contentPadding.value_or(QMargins(5, 0, 5, 0));
+    int icons = 0;
+    for (int i = 0; i < _frame->layout()->count(); ++i)
+        if (QWidget *w = _frame->layout()->itemAt(i)->widget(); w && w != _field && !w->isHidden())
+            icons += std::max(w->sizeHint().width(), w->minimumWidth()) + _frame->layout()->spacing();
+    const int border = static_cast<int>(std::ceil(_params.border.value_or(OutlineBorder{}).width));
+    return QFontMetrics(hintFont).horizontalAdvance(_params.hintText) + 4 + padding.left() + padding.right() + icons + 2 * border + 2;
 }
 
 void InputWidget::restyleFrame()

@@ -79,6 +79,8 @@ protected:
 private:
     void redraw();
     void restyleFrame();
+    // The frame width that shows the whole hint (0 without one).
+    int hintRoomNeeded() const;
     InputWidgetParams _params;
     QLabel *_caption;
     QWidget *_frame;

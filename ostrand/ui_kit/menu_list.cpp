@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+
+#include <algorithm>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -315,6 +317,9 @@ void RightNavBar::redraw()
     QWidget *old = _scroll->takeWidget();
     _scroll->setWidget(column);
     column->show();
+    // The bar is as wide as its entries need (longer role names in some languages); the menu
+    // widens to it.
+    setMinimumWidth(column->minimumSizeHint().width());
     if (old) {
         old->hide();
         old->deleteLater();
@@ -340,7 +345,19 @@ MenuList::MenuList(int selectedIndex, QList<MenuMap> menus, std::function<void(i
     exit.onPressed = [] { menu_exit::logout(); };
     _exit = new InsButton(exit, this);
     column->addWidget(_exit, 0, Qt::AlignHCenter);
-    kit::watch(this, [this] { setFixedWidth(Dim::w(460).round()); });
+    kit::watch(this, [this] { setFixedWidth(neededWidth()); });
+}
+
+int MenuList::neededWidth() const
+{
+    return std::max(Dim::w(460).round(), layout() ? layout()->minimumSize().width() : 0);
+}
+
+bool MenuList::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && width() != neededWidth())
+        setFixedWidth(neededWidth());
+    return QWidget::event(event);
 }
 
 void MenuList::onTapNav(int index)

@@ -100,9 +100,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void redraw();
+    // 460 (scaled), or what the entries need.
+    int neededWidth() const;
     int _selectedIndex;
     QList<MenuMap> _menus;
     std::function<void(int)> _onSelect;

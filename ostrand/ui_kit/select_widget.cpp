@@ -126,9 +126,11 @@ SelectWidget::Look SelectWidget::look() const
     l.captionWidth = _params.labelWidth.round();
     l.boxWidth = _params.width.round();
     l.boxHeight = _params.height.round();
-    l.textWidth = std::max(0, l.boxWidth - 50);
+    // The box holds the prefix, the shown choice and the arrow (25) with the box's padding.
+    const int prefixWidth = _params.prefix ? std::max(_params.prefix->sizeHint().width(), _params.prefix->minimumWidth()) : 0;
+    l.textWidth = std::max(0, l.boxWidth - 50 - prefixWidth);
     l.listOffsetY = l.boxHeight;
-    l.entryTextWidth = l.textWidth;
+    l.entryTextWidth = std::max(0, l.boxWidth - 50);
     l.openable = !_params.disabled;
     return fitToTexts(l);
 }
@@ -393,9 +395,16 @@ void FuzzySearchWidget::setItems(QList<SelItem> items)
 
 void FuzzySearchWidget::redraw()
 {
-    _caption->setText(translate(QStringLiteral("printerModel")));
+    // The caption as the other captions of a form (" :" after it), 130 wide or what it needs.
+    _caption->setText(translate(QStringLiteral("printerModel")) + QStringLiteral(" :"));
     _caption->setStyleSheet(AppTextStyle::setColorStyle().css());
-    _text->setText(QFontMetrics(_text->font()).elidedText(_chosen.value_or(QString()), Qt::ElideRight, 170));
+    _caption->ensurePolished();
+    _caption->setFixedWidth(std::max(130, _caption->fontMetrics().horizontalAdvance(_caption->text()) + 4));
+    // A long model name is shortened, the whole name in its tooltip.
+    const QString chosen = _chosen.value_or(QString());
+    const QString shown = QFontMetrics(_text->font()).elidedText(chosen, Qt::ElideRight, 170);
+    _text->setText(shown);
+    _text->setToolTip(shown == chosen ? QString() : chosen);
     _arrow->setIcon(kit::iconPath(_open ? "arrow_up" : "arrow_down"));
     if (_searchField)
         _searchField->setPlaceholderText(translate(QStringLiteral("search")) + QStringLiteral("..."));

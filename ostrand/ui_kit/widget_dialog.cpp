@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,6 +48,9 @@ WidgetDialogFrame::WidgetDialogFrame(WidgetDialogParams params, QWidget *parent)
 {
     setObjectName(QStringLiteral("widgetDialogFrame"));
     setAttribute(Qt::WA_StyledBackground);
+    // Scrolled content tells its scroll area nothing when it grows: the frame listens itself.
+    if (auto *scroll = qobject_cast<QScrollArea *>(_params.content); scroll && scroll->widget())
+        scroll->widget()->installEventFilter(this);
     setStyleSheet(QStringLiteral("#widgetDialogFrame { background: %1; }").arg(argbName(AppColors::bgColor())));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +113,39 @@ WidgetDialogFrame::WidgetDialogFrame(WidgetDialogParams params, QWidget *parent)
 
 int WidgetDialogFrame::frameWidth() const
 {
-    return _params.absoluteWidth ? static_cast<int>(_params.width) : Dim::screen(_params.width).round();
+    const int given = _params.absoluteWidth ? static_cast<int>(_params.width) : Dim::screen(_params.width).round();
+    // The given width, or more where the content cannot be shown whole in it (longer texts in
+    // some languages), within the window.
+    int needed = layout() ? layout()->minimumSize().width() : 0;
+    if (const auto *scroll = qobject_cast<const QScrollArea *>(_params.content); scroll && scroll->widget()) {
+        // Scrolled content is shown whole across: only its height scrolls.
+        const int inner = scroll->widget()->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width();
+        needed += std::max(0, inner - scroll->minimumSizeHint().width());
+    }
+    return std::min(std::max(given, needed), std::max(200, DesignSize::windowSize().width() - 40));
+}
+
+bool WidgetDialogFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        if (_params.width > 0 && width() != frameWidth())
+            setFixedWidth(frameWidth());
+        // Scrolled content is shown as high as it is, as far as the window allows.
+        auto *scroll = static_cast<QScrollArea *>(_params.content);
+        const int high = std::min(scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth(),
+                                  DesignSize::windowSize().height() - 160);
+        if (high > scroll->minimumHeight())
+            scroll->setMinimumHeight(high);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool WidgetDialogFrame::event(QEvent *event)
+{
+    // The content changed what it needs: the frame follows.
+    if (event->type() == QEvent::LayoutRequest && _params.width > 0 && width() != frameWidth())
+        setFixedWidth(frameWidth());
+    return QWidget::event(event);
 }
 
 void WidgetDialogFrame::apply()

@@ -32,7 +32,8 @@ class WidgetDialogFrame : public QWidget {
 public:
     explicit WidgetDialogFrame(WidgetDialogParams params, QWidget *parent = nullptr);
     const WidgetDialogParams &params() const { return _params; }
-    // The frame width for the current window.
+    // The frame width for the current window: the given width, or the content's own where it
+    // needs more.
     int frameWidth() const;
     QLabel *titleLabel() const { return _title; }
     // The close icon, or nullptr when the dialog is not closable.
@@ -44,6 +45,10 @@ public:
 signals:
     // The close icon was tapped and no onClose was given.
     void closeRequested();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void apply();

@@ -3,6 +3,7 @@
 #include "device_list_fixture.h"
 
 #include "devices/draggable_tab_bar.h"
+#include "ui_kit/app_text_style.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/menu_list.h"
 #include "orm/inputs.h"
@@ -122,6 +123,26 @@ TEST_F(DeviceListPage, AGroupWithoutDevicesShowsItsTitleOnly)
     EXPECT_EQ(table()->titleRows(), QStringList{t("COM")});
     EXPECT_TRUE((table()->deviceRowCount() == 0));
     EXPECT_FALSE(table()->selectAllBox()->isChecked());
+}
+
+TEST_F(DeviceListPage, TheHeaderTextSizeFollowsTheRowsWhenTheWindowIsResized)
+{
+    storedUsb(simUsb("a", "QL-203"), "a");
+    open();
+    for (const QSize size : {QSize(1366, 860), QSize(1000, 700), QSize(1920, 1080)}) {
+        DesignSize::setWindowSize(size);
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        ASSERT_EQ(table()->deviceRowCount(), 1);
+        // The rows' cells are drawn in this style's font.
+        const QFont row = AppTextStyle::setColorStyle().font();
+        QLabel *header = nullptr;
+        for (QLabel *label : table()->findChildren<QLabel *>())
+            if (label->text() == table()->headers().at(device_list::GroupAbleDataTable::nameColumn))
+                header = label;
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->font().pixelSize(), row.pixelSize()) << size.width() << "x" << size.height();
+        EXPECT_EQ(header->font().pointSizeF(), row.pointSizeF()) << size.width() << "x" << size.height();
+    }
 }
 
 TEST_F(DeviceListPage, TheToolbarFollowsTheAccountsRights)

@@ -9,10 +9,13 @@
 #include "devices/add_printer/add_printer.h"
 #include "devices/add_printer/add_printer_checks.h"
 #include "devices/add_printer/serial_ports.h"
+#include "core/tool/localization.h"
 #include "ui_kit/info_list.h"
+#include "ui_kit/select_widget.h"
 #include "ui_kit/widget_dialog.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -158,6 +161,27 @@ TEST_F(AddPrinterTest, TheGroupsTypeSetsTheFormAndItsDefaults)
 
     auto usb = open(usbGroup);
     EXPECT_NE(usb->autoIdentifyText(), nullptr);
+}
+
+TEST_F(AddPrinterTest, TheSerialFormsCaptionsShareOneWidthThatHoldsTheLongest)
+{
+    for (const QString &locale : {QStringLiteral("en-US"), QStringLiteral("ru-RU")}) {
+        ASSERT_TRUE(Localization::instance().setLocale(locale));
+        auto serial = open(comGroup);
+        static_cast<QWidget *>(serial.get())->show();
+        settle();
+        const QList<SelectWidget *> rows{serial->groupSelect(),  serial->portTypeSelect(), serial->serialPortSelect(),
+                                         serial->baudRateSelect(), serial->paritySelect(),   serial->stopBitSelect(),
+                                         serial->flowControlSelect()};
+        const int width = rows.first()->captionLabel()->width();
+        for (SelectWidget *row : rows) {
+            QLabel *caption = row->captionLabel();
+            EXPECT_EQ(caption->width(), width) << locale.toStdString() << " " << caption->text().toStdString();
+            EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+                << locale.toStdString() << " " << caption->text().toStdString();
+        }
+    }
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
 }
 
 TEST_F(AddPrinterTest, ConfirmChecksInOrderAndAddsNothing)

@@ -3,6 +3,7 @@
 // account's own copy.
 #include "admin_fixture.h"
 
+#include "core/tool/localization.h"
 #include "devices/user/add_user.h"
 #include "devices/user/user.h"
 #include "orm/password_verifier.h"
@@ -262,6 +263,41 @@ TEST_P(UserAdminTest, EditKeepsAnUnchosenRoleAndTheStoredPasswordAndTicksGroupsI
     EXPECT_EQ(stored->editFlag, 1);
     EXPECT_EQ(orm::currentUser()->userName, QStringLiteral("admin")); // another account: unchanged
     EXPECT_EQ(orm::currentUser()->groupIds, QStringLiteral("1,2,3,4,6"));
+}
+
+TEST_P(UserAdminTest, ThePasswordMessageComingAndGoingMovesNothingBelowIt)
+{
+    login(QStringLiteral("admin"));
+    auto dialog = dialogFor(std::nullopt);
+    static_cast<QWidget *>(dialog.get())->show();
+    const auto layoutNow = [&] {
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        return std::pair(dialog->adminChoice()->mapTo(dialog.get(), QPoint()).y(), dialog->sizeHint().height());
+    };
+    const auto empty = layoutNow();
+    QTest::keyClicks(dialog->passwordInput()->field(), QStringLiteral("12345"));
+    ASSERT_FALSE(dialog->passwordMessage()->text().isEmpty());
+    EXPECT_EQ(layoutNow(), empty) << "the message shown";
+    QTest::keyClicks(dialog->passwordInput()->field(), QStringLiteral("6"));
+    ASSERT_TRUE(dialog->passwordMessage()->text().isEmpty());
+    EXPECT_EQ(layoutNow(), empty) << "the message gone again";
+}
+
+TEST_P(UserAdminTest, NameAndPasswordCaptionsShareOneWidthThatHoldsBoth)
+{
+    login(QStringLiteral("admin"));
+    for (const QString &locale : {QStringLiteral("en-US"), QStringLiteral("ru-RU")}) {
+        ASSERT_TRUE(Localization::instance().setLocale(locale));
+        auto dialog = dialogFor(std::nullopt);
+        static_cast<QWidget *>(dialog.get())->show();
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        QLabel *name = dialog->nameInput()->captionLabel();
+        QLabel *password = dialog->passwordInput()->captionLabel();
+        EXPECT_EQ(name->width(), password->width()) << locale.toStdString();
+        for (QLabel *caption : {name, password})
+            EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text())) << locale.toStdString();
+    }
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
 }
 
 TEST_P(UserAdminTest, SavingOnesOwnAccountReplacesTheLoggedInCopy)

@@ -138,6 +138,30 @@ TEST_F(QrSettingTest, WifiCodeAppearsOnceNameAndPasswordHoldMoreThanBlanks)
     EXPECT_FALSE(code->eci) << "plain byte mode: no ECI header (it would take room the data may need)";
 }
 
+TEST_F(QrSettingTest, TheCodeFillsItsCardAtTheDefaultWindowSize)
+{
+    delete dialog.data();
+    DesignSize::setWindowSize(QSize(1366, 860));
+    dialog = new QrSettingView;
+    dialog->present();
+    type(form()->wifiNameInput(), QStringLiteral("office"));
+    type(form()->wifiPasswordInput(), QStringLiteral("secret"));
+    ASSERT_TRUE(decodePreview(form()->preview()).has_value());
+    const QImage shown = form()->preview()->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
+    int left = shown.width();
+    int right = -1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const int span = right - left + 1;
+    // Around the modules only the quiet zone of four modules (a code has at least 21 across).
+    EXPECT_LE(left, span * 4 / 21 + 2) << "code " << span << " px on a card of " << shown.width();
+    EXPECT_LE(shown.width() - 1 - right, span * 4 / 21 + 2) << "code " << span << " px on a card of " << shown.width();
+}
+
 TEST_F(QrSettingTest, VolumeRowsFollowTheModeAndTheWifiTextsSurviveASwitch)
 {
     type(form()->wifiNameInput(), QStringLiteral("office"));

@@ -4,10 +4,12 @@
 
 #include "pages_fixture.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFontMetrics>
 #include <QListView>
+#include <QScrollBar>
 
 namespace {
 
@@ -63,9 +65,12 @@ TEST_F(LogsPageTest, RowsInDatabaseOrderWithTheirLocalTime)
 TEST_F(LogsPageTest, AnEmptyLogShowsTheTitleAlone)
 {
     Logs page;
+    page.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return page.loaded(); }));
     EXPECT_EQ(shownLines(page), QStringList({"Recent operations"}));
-    EXPECT_EQ(page.listView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // Nothing to scroll: no scroll bar standing beside the title.
+    QApplication::processEvents();
+    EXPECT_FALSE(page.listView()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(LogsPageTest, EachShowReadsTheLogAsItIsNow)

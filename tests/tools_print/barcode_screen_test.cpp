@@ -366,6 +366,24 @@ TEST_F(BarcodeScreen, TheHumanReadableTextFollowsPositionAndFont)
     EXPECT_EQ(preview->drawCount(), draws);
 }
 
+TEST_F(BarcodeScreen, PositionAndFontOfTheTextKeepTheScreenSizeAndTheSymbolInPlace)
+{
+    openPage();
+    const BarcodePreview *preview = body()->preview();
+    const auto layoutNow = [&] {
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        return std::pair(page->sizeHint(), preview->symbolBox()->mapTo(page, QPoint()));
+    };
+    const auto first = layoutNow();
+    for (const int font : {1, 0}) {
+        choose(body()->selector(Row::hriFont), font);
+        for (const int hri : {1, 2, 3, 0}) {
+            choose(body()->selector(Row::hri), hri);
+            EXPECT_EQ(layoutNow(), first) << "position " << hri << ", font " << font;
+        }
+    }
+}
+
 TEST_F(BarcodeScreen, TheLongestLabelWidensTheLabelColumn)
 {
     const int before = PrintBarcodeBody::_getLabelMaxWidth();

@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -381,6 +382,13 @@ private:
         QScrollBar *bar = area->horizontalScrollBar();
         if (bar && bar->isVisible() && bar->maximum() > 0 && qobject_cast<QDialog *>(window))
             fail(area, QStringLiteral("the dialog scrolls sideways by %1 px").arg(bar->maximum()));
+        // Content wider than the area that cannot be scrolled across is cut.
+        if (auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget() && scroll->widget()->isVisible()
+            && !(bar && bar->isVisible() && bar->maximum() > 0)) {
+            const int over = scroll->widget()->width() - scroll->viewport()->width();
+            if (over > kTolerance)
+                fail(area, QStringLiteral("its content is cut by %1 px across").arg(over));
+        }
         QScrollBar *vertical = area->verticalScrollBar();
         if (vertical && vertical->isVisible() && vertical->maximum() == 0)
             fail(area, QStringLiteral("shows a scroll bar with nothing to scroll"));

@@ -2,6 +2,7 @@
 
 #include "core/request/http_api.h"
 #include "core/router/navigator.h"
+#include "core/router/unit_router.h"
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
@@ -10,6 +11,7 @@
 #include "home/system_parameter_navigation.h"
 #include "login/login_bloc.h"
 #include "login/login_form.h"
+#include "ui_kit/info_list.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/menu_list.h"
@@ -103,10 +105,8 @@ QList<QWidget *> ScreenTour::openWindows()
 
 bool ScreenTour::sliding() const
 {
-    for (const Navigator *navigator : _main->findChildren<Navigator *>())
-        if (navigator->animating())
-            return true;
-    return false;
+    const Navigator *navigator = Constant::globalNavKey();
+    return navigator && navigator->animating();
 }
 
 void ScreenTour::settle(int quietMs)
@@ -205,6 +205,7 @@ void ScreenTour::loginStops()
     LoginForm *form = _main->findChild<LoginForm *>();
     if (!form)
         return;
+    settle();
     stop(QStringLiteral("login"));
     const QList<QWidget *> before = openWindows();
     form->connectSetButton()->click();
@@ -266,6 +267,14 @@ void ScreenTour::deviceListStops(DeviceList *list)
 
 void ScreenTour::feedbackStops()
 {
+    // The result dialog as a batch action shows it: a row per printer, a long outcome among them.
+    const QList<QWidget *> before = openWindows();
+    alert_dialog::showCustomDialog(_main, new InfoList({{QStringLiteral("QL300B0002"), translate(QStringLiteral("connectSuccess"))},
+                                                        {QStringLiteral("QL300B0004"), translate(QStringLiteral("labelCalibrate"))}}));
+    settle();
+    stop(QStringLiteral("resultDialog"));
+    closeWindowsBut(before);
+
     ToastService::showToast(translate(QStringLiteral("tbNotChangeTip")));
     QApplication::processEvents();
     stop(QStringLiteral("toast"));
@@ -351,6 +360,7 @@ bool ScreenTour::run()
 
     // Two printers: the print service's USB printers, added and connected in one go.
     const int actions = list->finishedActions();
+    const qsizetype emptyMenus = nav->visibleMenus().size();
     list->oneKeyAddPrinter();
     if (!waitFor([&] { return list->finishedActions() > actions; }, 60000)) {
         note(QStringLiteral("deviceList: the one-key connection did not finish"));
@@ -359,6 +369,8 @@ bool ScreenTour::run()
     settle();
     stop(QStringLiteral("deviceList_connectResult"));
     closeWindowsBut({});
+    settle();
+    waitFor([nav, emptyMenus] { return HttpApi::batchIdsList.size() == 2 && nav->visibleMenus().size() > emptyMenus; });
     settle();
     if (HttpApi::batchIdsList.size() < 2)
         note(QStringLiteral("deviceList: %1 printers connected by the one-key connection, 2 expected").arg(HttpApi::batchIdsList.size()));
@@ -374,8 +386,9 @@ bool ScreenTour::run()
     stop(QStringLiteral("deviceList_disconnectResult"));
     closeWindowsBut({});
     if (keep >= 0) {
+        // Connected once the menu offers the printer's pages again.
         spawn([](DeviceList *l, qint64 id) -> QCoro::Task<void> { co_await l->changeDevice(id); }(list, keep));
-        if (!waitFor([] { return HttpApi::batchIdsList.size() == 1; }, 60000))
+        if (!waitFor([nav, emptyMenus] { return HttpApi::batchIdsList.size() == 1 && nav->visibleMenus().size() > emptyMenus; }, 60000))
             note(QStringLiteral("deviceList: the printer did not connect again"));
         settle();
         closeWindowsBut({});

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 // Deferred deletions run only when an event loop returns; the tests run none.
@@ -150,6 +151,37 @@ TEST_F(DialogTest, WidthIsAShareOfTheWindowOrPixels)
     WidgetDialogParams untitled = params(false);
     untitled.title.reset();
     EXPECT_TRUE(WidgetDialogFrame(untitled).titleLabel()->text().isEmpty());
+}
+
+TEST_F(DialogTest, TheFrameWidensToShowItsContentWholeAcross)
+{
+    DesignSize::setWindowSize(QSize(1000, 800));
+    // Content that needs more than the given 400, plain and inside a scroll area (which lets no
+    // one know what its content needs), within the window less 40.
+    for (const int needed : {600, 2000}) {
+        for (const bool scrolled : {false, true}) {
+            auto *wide = new QLabel(QStringLiteral("content"));
+            wide->setMinimumWidth(needed);
+            WidgetDialogParams p = params(false);
+            if (scrolled) {
+                auto *scroll = new QScrollArea;
+                scroll->setWidgetResizable(true);
+                scroll->setWidget(wide);
+                p.content = scroll;
+            } else {
+                p.content = wide;
+            }
+            WidgetDialogFrame frame(p);
+            frame.show();
+            QCoreApplication::processEvents();
+            if (needed > 960) {
+                EXPECT_EQ(frame.width(), 960) << scrolled;
+                continue;
+            }
+            EXPECT_GE(frame.width(), needed) << scrolled;
+            EXPECT_GE(wide->visibleRegion().boundingRect().width(), needed) << "shown whole across, " << scrolled;
+        }
+    }
 }
 
 TEST_F(DialogTest, ResultDialogRunsItsCallbackAfterClosing)

@@ -106,6 +106,31 @@ TEST_F(InputTest, FixedOrFlexibleWidthAndNoCaptionForAnEmptyLabel)
     EXPECT_GT(flexible.fieldFrame()->width(), 600);
 }
 
+TEST_F(InputTest, CaptionAndHintAreShownWholeWhereTheGivenWidthsCannotHoldThem)
+{
+    InputWidgetParams p;
+    p.width = 120;
+    p.fixedWidth = true;
+    p.labelWidth = 40;
+    p.hintSize = 14;
+    for (const QString &text : {QStringLiteral("Id"), QStringLiteral("A caption far longer than forty pixels")}) {
+        p.label = text;
+        p.hintText = QStringLiteral("please enter ") + text;
+        InputWidget input(p, window());
+        input.show();
+        QCoreApplication::processEvents();
+        QLabel *caption = input.captionLabel();
+        const int captionNeeds = caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_GE(caption->contentsRect().width(), captionNeeds) << text.toStdString();
+        EXPECT_GE(caption->width(), 40) << "never narrower than the page's width";
+        QFont hintFont = input.field()->font();
+        hintFont.setPixelSize(14);
+        const int hintNeeds = QFontMetrics(hintFont).horizontalAdvance(p.hintText);
+        EXPECT_GE(input.field()->contentsRect().width() - 4, hintNeeds) << text.toStdString();
+        EXPECT_GE(input.fieldFrame()->width(), 120);
+    }
+}
+
 class DragTest : public KitTest {
 protected:
     void SetUp() override

@@ -1,6 +1,8 @@
 // The side menu: entries, the user header and its rights, the avatar, the exit; the toolbar.
 #include "kit_fixture.h"
 
+#include "ui_kit/design_size.h"
+
 #include "core/request/http_api.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/kit_support.h"
@@ -90,6 +92,21 @@ TEST_F(MenuTest, UserHeaderShowsNameAndRoleOfTheAccount)
         EXPECT_EQ(bar.userNameLabel()->text(), c.type ? QStringLiteral("anna") : QString());
         EXPECT_EQ(bar.avatar()->toolTip(), QStringLiteral("Change avatar"));
     }
+}
+
+TEST_F(MenuTest, TheMenuWidensWhereTheUserHeaderNeedsMoreThanItsWidth)
+{
+    // A small window: 460 design pixels of 1920 leave too little for the role of a super
+    // administrator, which is then shown whole all the same.
+    DesignSize::setWindowSize(QSize(1000, 700));
+    setUser(account(0, QStringLiteral("anna")));
+    MenuList menu(0, menus(), [](int) {}, window());
+    menu.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QLabel *role = menu.navBar()->roleLabel();
+        return role && role->isVisible() && role->visibleRegion().boundingRect().width() >= role->sizeHint().width();
+    })) << "the role is shown whole";
+    EXPECT_GE(menu.width(), DesignSize::w(460)) << "never narrower than its design width";
 }
 
 TEST_F(MenuTest, APlainUserCannotOpenTheUserPageButCanChangeTheAvatar)

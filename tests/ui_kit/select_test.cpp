@@ -2,6 +2,7 @@
 #include "kit_fixture.h"
 
 #include "ui_kit/app_colors.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/select_widget.h"
 
 #include <QLabel>
@@ -72,6 +73,30 @@ TEST_F(SelectTest, CaptionAndBoxSizes)
     p.label.reset();
     select.setParams(p);
     EXPECT_TRUE(select.captionLabel()->isHidden());
+}
+
+TEST_F(SelectTest, APrefixKeepsItsRoomBesideTheShownChoice)
+{
+    SelectWidgetParams p = params(QVariant(9600));
+    p.label.reset();
+    p.width = 200;
+    p.height = 44;
+    p.prefix = new SvgIcon(kit::iconPath("arrow_down"), 22);
+    SelectWidget select(p, window());
+    select.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(select.box()->width(), 200) << "the page's width holds";
+    // Prefix, shown choice and arrow side by side inside the box.
+    QList<QWidget *> parts;
+    for (QObject *child : select.box()->children())
+        if (auto *w = qobject_cast<QWidget *>(child); w && w->isVisible())
+            parts << w;
+    ASSERT_EQ(parts.size(), 3);
+    for (int i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(select.box()->rect().contains(parts[i]->geometry())) << i;
+        for (int j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry())) << i << " " << j;
+    }
 }
 
 TEST_F(SelectTest, ChoosingReportsTheValue)
@@ -244,3 +269,14 @@ TEST_F(FuzzyTest, OpeningAndClosingWithoutAChoiceChangesNothing)
 }
 
 } // namespace
+
+TEST_F(FuzzyTest, TheCaptionIsShownWholeWithItsColon)
+{
+    FuzzySearchWidget picker(params(), window());
+    picker.show();
+    QCoreApplication::processEvents();
+    const auto *caption = picker.findChild<QLabel *>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->text().endsWith(QStringLiteral(" :")));
+    EXPECT_GE(caption->width(), std::max(130, caption->fontMetrics().horizontalAdvance(caption->text())));
+}

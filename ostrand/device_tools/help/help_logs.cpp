@@ -76,7 +76,7 @@ HelpLogs::HelpLogs(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *body = new QWidget(scroll);
     body->setAutoFillBackground(true);
     QPalette pal = body->palette();

@@ -6,11 +6,12 @@
 #include "ui_kit/panel.h"
 #include "ui_kit/select_widget.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +75,9 @@ LogoSettingView::LogoSettingView(LogoSettingBloc *bloc, QWidget *parent) : QWidg
     controls->addWidget(_set, 0, Qt::AlignHCenter);
     column->addWidget(_controls);
     column->addStretch();
+    // As tall as the form while the printer is read too: the dialog keeps its size once loaded.
+    const QMargins margins = column->contentsMargins();
+    setMinimumHeight(_controls->sizeHint().height() + margins.top() + margins.bottom());
 
     connect(bloc, &LogoSettingBloc::stateChanged, this, &LogoSettingView::redraw);
     redraw(bloc->state());
@@ -82,8 +86,10 @@ LogoSettingView::LogoSettingView(LogoSettingBloc *bloc, QWidget *parent) : QWidg
 QWidget *LogoSettingView::_buildLogoPanel(int slot)
 {
     QPointer<LogoSettingBloc> target(_bloc);
+    // The two choices one under the other: side by side their captions leave the dialog too
+    // narrow for the second box in longer languages.
     auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
+    auto *row = new QVBoxLayout(content);
     SelectWidget *picture = logoSelect("picture", [target, slot](const QVariant &value) {
         if (!target)
             return;
@@ -100,10 +106,8 @@ QWidget *LogoSettingView::_buildLogoPanel(int slot)
         else
             target->add(LogoSettingEvent::logo2ModeChanged{value.toInt()});
     }, content);
-    row->addWidget(picture);
-    row->addSpacing(Dim::w(30).round());
-    row->addWidget(mode);
-    row->addStretch();
+    row->addWidget(picture, 0, Qt::AlignLeft);
+    row->addWidget(mode, 0, Qt::AlignLeft);
     (slot == 1 ? _picture1 : _picture2) = picture;
     (slot == 1 ? _mode1 : _mode2) = mode;
     return new Panel(translate(slot == 1 ? QStringLiteral("logo1") : QStringLiteral("logo2")), content, true);
@@ -130,8 +134,11 @@ WidgetDialogParams LogoSettingDialog::paramsFor(LogoSettingDialog *dialog, std::
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new LogoSettingView(bloc));
-    scroll->setMinimumHeight(Dim::h(420).round());
+    auto *view = new LogoSettingView(bloc);
+    scroll->setWidget(view);
+    // Tall enough for the whole form, "set" included, while the window has room for it.
+    const int roomy = static_cast<int>(DesignSize::windowSize().height() * 0.75);
+    scroll->setMinimumHeight(std::max(Dim::h(420).round(), std::min(view->minimumHeight(), roomy)));
     WidgetDialogParams params;
     params.content = scroll;
     params.title = translate(QStringLiteral("logoSet"));

@@ -132,7 +132,7 @@ Logs::Logs(QWidget *parent) : QWidget(parent), _model(new LogsListModel(this))
     _list->setItemDelegate(new LogsLineDelegate(_list));
     _list->setFrameShape(QFrame::NoFrame);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
-    _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setUniformItemSizes(false);
     _list->setSpacing(6);

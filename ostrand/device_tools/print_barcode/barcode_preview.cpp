@@ -7,6 +7,7 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -35,8 +36,17 @@ BarcodePreview::BarcodePreview(const BarcodeState &state, QWidget *parent) : QWi
     _scroll->setAlignment(Qt::AlignCenter);
     _scroll->setWidget(_symbol);
     _scroll->setFixedSize(boxWidth, boxHeight + _scroll->horizontalScrollBar()->sizeHint().height());
-    for (QLabel *label : {_above, _below})
+    // The texts above and below keep the room of the larger font while hidden: changing their
+    // position or font neither resizes the screen nor moves the symbol.
+    QFont largest = font();
+    largest.setPixelSize(largeTextPixels);
+    for (QLabel *label : {_above, _below}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        label->setFixedHeight(QFontMetrics(largest).height());
         label->setAlignment(Qt::AlignCenter);
+    }
     layout->addWidget(_above, 0, Qt::AlignHCenter);
     layout->addWidget(_scroll, 0, Qt::AlignHCenter);
     layout->addWidget(_below, 0, Qt::AlignHCenter);
@@ -63,7 +73,7 @@ void BarcodePreview::redraw(const BarcodeState &state)
 
     const bool linear = state.barcodeType.isOneDimensional();
     QFont font = this->font();
-    font.setPixelSize(state.barcodeParam.barcodeHRIFont.value() == 1 ? 12 : 15);
+    font.setPixelSize(state.barcodeParam.barcodeHRIFont.value() == 1 ? smallTextPixels : largeTextPixels);
     for (QLabel *label : {_above, _below}) {
         label->setFont(font);
         label->setText(state.inputData);

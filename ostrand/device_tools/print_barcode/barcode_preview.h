@@ -20,6 +20,9 @@ class BarcodePreview : public QWidget {
 public:
     static constexpr int boxWidth = 300;
     static constexpr int boxHeight = 80;
+    // Pixel sizes of the human-readable text: font 1 is the small one.
+    static constexpr int smallTextPixels = 12;
+    static constexpr int largeTextPixels = 15;
 
     explicit BarcodePreview(const BarcodeState &state, QWidget *parent = nullptr);
     void follow(const BarcodeState &state);

@@ -115,11 +115,13 @@ void QrSettingForm::redraw(const QrSettingState &state)
     _password->setValue(state.wifiPassword);
 
     const std::optional<QString> payload = state.qrPayload();
-    _code = payload ? qr_code_image::draw(*payload, _preview->width()) : QImage();
+    // Drawn at several times the card's side and scaled down: at the card's own side the whole
+    // modules leave much of a small card empty (33 modules and the quiet zone on 156 px: 99 px).
+    _code = payload ? qr_code_image::draw(*payload, _preview->width() * 8) : QImage();
     if (_code.isNull())
         _preview->clear();
     else
-        _preview->setPixmap(QPixmap::fromImage(_code).scaled(_preview->size(), Qt::KeepAspectRatio));
+        _preview->setPixmap(QPixmap::fromImage(_code).scaled(_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 namespace {

@@ -11,8 +11,10 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 
 namespace add_printer_choices {
 
@@ -59,8 +61,13 @@ QList<SelItem> flowControls()
 
 namespace {
 
-// Room for the longest caption of the form ("Flow control :" and its translations).
-constexpr Dim captionWidth = Dim::w(220);
+// The caption width of every row: 220 design units or what "Управление потоком :" and the like need.
+Dim captionWidth()
+{
+    return admin_widgets::captionWidth({"grouping", "name", "portType", "portNumber", "baudRate", "parityCheck", "stopBit",
+                                        "flowControl", "ipAddress", "port"},
+                                       Dim::w(220));
+}
 
 std::optional<QVariant> shown(const std::optional<QString> &value)
 {
@@ -75,7 +82,7 @@ SelectWidget *addSelect(QWidget *parent, QVBoxLayout *layout, const QString &key
     p.items = std::move(items);
     p.value = std::move(value);
     p.label = translate(key);
-    p.labelWidth = captionWidth;
+    p.labelWidth = captionWidth();
     p.disabled = disabled;
     p.onChange = std::move(onChange);
     auto *select = new SelectWidget(p, parent);
@@ -88,7 +95,7 @@ InputWidget *addInput(QWidget *parent, QVBoxLayout *layout, const QString &key, 
 {
     InputWidgetParams p;
     p.label = translate(key);
-    p.labelWidth = captionWidth;
+    p.labelWidth = captionWidth();
     p.value = value;
     p.onChanged = std::move(onChanged);
     auto *input = new InputWidget(p, parent);
@@ -169,7 +176,7 @@ void AddPrinter::rebuild()
     if (state.showModelType) {
         FuzzySearchWidgetParams p;
         p.items = state.models;
-        p.labelWidth = captionWidth;
+        p.labelWidth = captionWidth();
         p.onSelect = [this](const QString &model) { _bloc->setModel(model); };
         _modelPicker = new FuzzySearchWidget(p, form);
         layout->addWidget(_modelPicker);
@@ -212,8 +219,15 @@ void AddPrinter::rebuild()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(static_cast<int>(DesignSize::h(500)));
+    const int maxHeight = static_cast<int>(DesignSize::h(500));
+    scroll->setMaximumHeight(maxHeight);
     scroll->setWidget(port);
+    // It scrolls up and down only: as wide as the port rows, and as tall as they are up to its
+    // maximum (left to itself it shows a row or two and scrolls both ways in a small window).
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QSize rows = port->sizeHint();
+    scroll->setMinimumWidth(rows.width() + (rows.height() > maxHeight ? scroll->verticalScrollBar()->sizeHint().width() : 0));
+    scroll->setMinimumHeight(std::min(rows.height(), maxHeight));
     layout->addWidget(new Panel(translate(QStringLiteral("portInfo")), scroll, true, form));
 
     _layout->addWidget(form);

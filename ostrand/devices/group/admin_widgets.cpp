@@ -1,8 +1,10 @@
 #include "devices/group/admin_widgets.h"
 
+#include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
 #include "ui_kit/app_colors.h"
+#include "ui_kit/app_text_style.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/kit_support.h"
@@ -10,11 +12,14 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace admin_widgets {
 
@@ -108,6 +113,15 @@ void CheckTable::rebuild()
     grid->setRowStretch(_rows.size(), 1);
     _scroll->setWidget(body); // deletes the previous body
     _body = body;
+}
+
+Dim captionWidth(std::initializer_list<const char *> keys, Dim atLeast)
+{
+    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
+    int widest = 0;
+    for (const char *key : keys)
+        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + QStringLiteral(" :")) + 4);
+    return Dim::px(std::max(atLeast.round(), widest));
 }
 
 void closeDialogOf(QWidget *content)

@@ -1,10 +1,11 @@
 #pragma once
 // Small pieces shared by the administration dialogs and the users page: the ticked-rows table
-// (GroupAbleDataTable of the group dialog and of the users page), closing the dialog that holds
-// a content widget, the "confirm" / "cancel" buttons of a form dialog, the form dialog itself and
-// the end of a "confirm" whose state holder stored what the dialog shows.
+// (GroupAbleDataTable of the group dialog and of the users page), the forms' caption width,
+// closing the dialog that holds a content widget, the "confirm" / "cancel" buttons of a form dialog,
+// the form dialog itself and the end of a "confirm" whose state holder stored what the dialog shows.
 #include "devices/account/dialog_outcome.h"
 #include "orm/records.h"
+#include "ui_kit/design_size.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QGridLayout;
@@ -59,6 +61,10 @@ private:
 
 // Closes the dialog whose content holds `content` (nothing when it is not in a dialog).
 void closeDialogOf(QWidget *content);
+
+// One caption width for every row of a form, so that its boxes line up: `atLeast`, or what the
+// longest of the captions (translation keys, shown followed by " :") needs in the language shown.
+Dim captionWidth(std::initializer_list<const char *> keys, Dim atLeast);
 
 // The buttons "confirm" and "cancel" of a form dialog ("cancel" closes the dialog of content).
 QList<QWidget *> confirmCancelButtons(QWidget *content, std::function<void()> onConfirm);

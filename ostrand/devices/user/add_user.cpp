@@ -32,9 +32,11 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
 
     auto *info = new QWidget;
     auto *infoLayout = new QVBoxLayout(info);
+    // Name and password line up however long their captions are in the language shown.
+    const Dim captionWidth = admin_widgets::captionWidth({"user", "pwd"}, Dim::w(200));
     InputWidgetParams name;
     name.label = translate(QStringLiteral("user"));
-    name.labelWidth = Dim::w(200);
+    name.labelWidth = captionWidth;
     name.value = _bloc->state().userName;
     name.enabled = !editsSuperAdmin;
     name.onChanged = [this](const QString &text) { _bloc->setUserName(text); };
@@ -42,7 +44,7 @@ AddUser::AddUser(std::optional<orm::User> account, OnDone onDone, QWidget *paren
     infoLayout->addWidget(_nameInput);
     InputWidgetParams pwd;
     pwd.label = translate(QStringLiteral("pwd"));
-    pwd.labelWidth = Dim::w(200);
+    pwd.labelWidth = captionWidth;
     pwd.obscureText = true;
     pwd.onChanged = [this](const QString &text) { _bloc->setPassword(text); };
     _passwordInput = new InputWidget(pwd, info);
@@ -121,8 +123,9 @@ void AddUser::redraw()
     if (_shownGroups != state.groups.size())
         rebuildGroups();
     _nameInput->setValue(state.userName);
+    // The line keeps its height while empty, so the message coming and going moves nothing below.
     _pwdMessage->setText(state.pwdMessage);
-    _pwdMessage->setVisible(!state.pwdMessage.isEmpty());
+    _pwdMessage->setMinimumHeight(_pwdMessage->fontMetrics().lineSpacing());
     if (_admin)
         _admin->setChecked(state.type == orm::user_type::admin);
     if (_user)

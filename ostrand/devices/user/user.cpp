@@ -50,6 +50,9 @@ User::User(QWidget *parent) : QWidget(parent), _bloc(new UsersBloc(this))
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 20, 20, 20);
     _toolbar = new IconModel([this](int kind) { onToolbarTap(kind); }, _entries, true, panel);
+    // The toolbar keeps its own height: the room the table (a share of the screen height) leaves
+    // goes below the table, not between the toolbar's icons and their labels.
+    _toolbar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(_toolbar);
     _table = new GroupAbleDataTable(
         [this](int row, bool ticked) {
@@ -58,7 +61,8 @@ User::User(QWidget *parent) : QWidget(parent), _bloc(new UsersBloc(this))
                 setTicked(accounts[row], ticked);
         },
         panel);
-    layout->addWidget(_table, 1);
+    layout->addWidget(_table);
+    layout->addStretch(1);
     connect(_bloc, &UsersBloc::stateChanged, this, [this] { redraw(); });
     redraw();
     spawn(loadAccounts());

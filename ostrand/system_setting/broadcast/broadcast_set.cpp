@@ -14,8 +14,10 @@
 #include "ui_kit/panel.h"
 #include "ui_kit/widget_dialog.h"
 
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -363,14 +365,16 @@ QWidget *BroadcastSet::buildSettingPanel()
     broadcast_protocol::Device *device = _state->selectedDevice();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    const auto labelled = [column](const char *key, QWidget *field) {
-        auto *row = new QHBoxLayout;
+    // One caption column, 150 wide or as wide as its longest caption needs.
+    auto *grid = new QGridLayout;
+    grid->setColumnMinimumWidth(0, Dim::w(150).round());
+    grid->setColumnStretch(2, 1);
+    column->addLayout(grid);
+    const auto labelled = [grid](const char *key, QWidget *field) {
         auto *label = new QLabel(translate(QString::fromLatin1(key)));
-        label->setFixedWidth(Dim::w(150).round());
-        row->addWidget(label);
-        row->addWidget(field);
-        row->addStretch();
-        column->addLayout(row);
+        const int row = grid->count() / 2;
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1, Qt::AlignLeft);
     };
     // An input belongs to the device it was built for: a late report of an input already
     // replaced (its focus leaving as another row is chosen) changes no other device.
