@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -148,7 +149,7 @@ TEST_F(ShippedModels, EveryPanelOfEveryDemoDeviceDownloadsToTheEnd)
     qint64 id = 0;
     for (const std::string &simId : sim.deviceIds()) {
         const zuno_sim::DeviceSpec spec = sim.device(simId);
-        SCOPED_TRACE(spec.model);
+        SCOPED_TRACE(simId + " (" + spec.model + ")");
         resetState();
         rows.clear();
         orm::TbDevice row;
@@ -172,16 +173,37 @@ TEST_F(ShippedModels, EveryPanelOfEveryDemoDeviceDownloadsToTheEnd)
             ++started;
             SCOPED_TRACE(panel.kindText.toStdString());
             ToastService::clearRecord();
+            const auto restarts = [&] {
+                const std::vector<std::string> done = sim.actions(simId);
+                return std::count(done.begin(), done.end(), "reset_printer");
+            };
+            const auto restartsBefore = restarts();
             bloc.dropFile(panel.kind, sourceFile("demo.bin"));
             const QString copy = CacheUtils::newCacheFile(sourceFile("demo.bin"));
             testsupport::await(bloc.fileDownLoad(copy, panel.kindText, panel.method));
             ASSERT_EQ(bloc.state().progressList.size(), 1);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return bloc.runningPolls() == 0; }));
+            // A kind with a load step starts it on the device after its download ends: the row is
+            // at its end once the load step is.
+            const bool loadStep = panel.kind == update_kinds::Kind::screenResource
+                                  || panel.kind == update_kinds::Kind::screenFirmware
+                                  || panel.kind == update_kinds::Kind::btFirmware;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                return bloc.runningPolls() == 0
+                       && (!loadStep || toasted("btFirmwareLoadSuccess") || toasted("btFirmwareLoadFailed")
+                           || toasted("downFailed"));
+            }));
+            EXPECT_EQ(toasted("btFirmwareLoadSuccess"), loadStep);
             EXPECT_EQ(bloc.state().progressList.first().progress, 100)
                 << bloc.state().progressList.first().statusText.toStdString();
             EXPECT_FALSE(toasted("downFailed")) << ToastService::toasts().join(" | ").toStdString();
             EXPECT_FALSE(toasted("btFirmwareLoadFailed"));
             bloc.closeProgressDialog(bloc.dialogGeneration());
+            // A kind that restarts the printer sends the restart after its row ends: the
+            // restart is ended only once the device has it, or it would begin after.
+            if (bloc.isDiyRestartType(panel.kindText)) {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return restarts() > restartsBefore; }))
+                    << "the printer is restarted after the download";
+            }
             sim.finishRestart(simId);
             testsupport::await(reconnect::reconnect());
         }
