@@ -467,6 +467,8 @@ void IconModel::redraw()
         auto *label = new QLabel(translate(item.label), box);
         label->setStyleSheet((greyed(e) ? AppTextStyle::setDescStyle() : AppTextStyle::setColorStyle()).css());
         column->addWidget(label, 0, Qt::AlignHCenter);
+        // Icon and label stay together however high the row is (without asking for more height).
+        column->setAlignment(Qt::AlignTop);
         box->onTap = [this, e] { tap(e); };
         if (e > 0)
             row->addStretch(1);

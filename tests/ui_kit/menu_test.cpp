@@ -255,6 +255,22 @@ TEST_F(MenuTest, ExitWithoutHooksStillClearsTheSharedState)
     EXPECT_EQ(ToastService::toasts(), QStringList{QStringLiteral("退出成功")});
 }
 
+TEST_F(MenuTest, ToolbarLabelsStayUnderTheirIconsInATallRow)
+{
+    IconModel toolbar([](int) {}, {{kit::iconPath("add"), {}, QStringLiteral("send"), 1, true}}, true, window());
+    toolbar.setFixedHeight(300);
+    toolbar.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(toolbar.entries().size(), 1);
+    QWidget *entry = toolbar.entries()[0];
+    const auto *icon = entry->findChild<SvgIcon *>();
+    const auto *label = entry->findChild<QLabel *>();
+    ASSERT_TRUE(icon && label);
+    // The label's text is drawn in the middle of the label: the label is no higher than its text.
+    EXPECT_LE(label->geometry().top() - icon->geometry().bottom(), 10) << "the label is right under its icon";
+    EXPECT_LE(label->height(), label->sizeHint().height() + 2);
+}
+
 TEST_F(MenuTest, ToolbarGreysTheSelectionActionYetReportsItsTaps)
 {
     QList<int> kinds;
