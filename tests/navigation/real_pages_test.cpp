@@ -154,8 +154,14 @@ TEST_F(RealPagesTest, EveryPageOfTheModelFollowsTheNextModelOfTheBatch)
     };
     // The update centre reads its model's update kinds when it is made.
     const auto updateCentre = [&] { return qobject_cast<AdvancedSet *>(shell->page(navigation_menu::advancedSet)); };
-    const auto visit = [&](int entry) {
+    // A page may read its printer before it shows what depends on it: wait for the text it
+    // should show (when there is one) and for its reads to end.
+    const auto visit = [&](int entry, const QString &expected) {
         shell->menuList()->onTapNav(entry);
+        testsupport::waitUntil([&] {
+            return !ToastService::loadingShown()
+                   && (expected.isEmpty() || shownTexts(shell->page(entry)).contains(expected));
+        });
         testsupport::pumpEvents(std::chrono::milliseconds(30));
         return shownTexts(shell->page(entry));
     };
@@ -163,8 +169,8 @@ TEST_F(RealPagesTest, EveryPageOfTheModelFollowsTheNextModelOfTheBatch)
     connectDevice("label", 1, "QL-203", 203);
     announce();
     for (const Check &c : checks)
-        EXPECT_TRUE(visit(c.entry).contains(c.labelOnly)) << c.entry << " under the label printer";
-    visit(navigation_menu::advancedSet);
+        EXPECT_TRUE(visit(c.entry, c.labelOnly).contains(c.labelOnly)) << c.entry << " under the label printer";
+    visit(navigation_menu::advancedSet, QString());
     const QPointer<AdvancedSet> labelCentre = updateCentre();
 
     // The label printer leaves; a receipt printer comes.
@@ -173,13 +179,13 @@ TEST_F(RealPagesTest, EveryPageOfTheModelFollowsTheNextModelOfTheBatch)
     connectDevice("receipt", 2, "QR-80", 203);
     announce();
     for (const Check &c : checks) {
-        const QStringList texts = visit(c.entry);
+        const QStringList texts = visit(c.entry, c.receiptOnly);
         EXPECT_FALSE(texts.contains(c.labelOnly)) << c.entry << ": still the label printer's page";
         if (!c.receiptOnly.isEmpty()) {
             EXPECT_TRUE(texts.contains(c.receiptOnly)) << c.entry << ": the receipt printer's page";
         }
     }
-    visit(navigation_menu::advancedSet);
+    visit(navigation_menu::advancedSet, QString());
     EXPECT_NE(updateCentre(), labelCentre.data()) << "the update centre is made for the receipt printer";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(labelCentre.isNull()) << "the label printer's is gone";
