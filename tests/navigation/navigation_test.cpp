@@ -214,7 +214,13 @@ TEST_F(NavigationTest, ChoosingTheBasicOrPortSettingsStartsTheirAutomaticReadAft
         EXPECT_TRUE(triggers->isEmpty()) << "not before the next frame, entry " << index;
         testsupport::pumpEvents(std::chrono::milliseconds(10));
         const bool reads = index == navigation_menu::basicSet || index == navigation_menu::portSet;
-        EXPECT_EQ(*triggers, reads ? QList<int>{index} : QList<int>{}) << "entry " << index;
+        // (Two empty lists of plain values are not compared: Qt 6.4 passes their null data to
+        // memcmp, which the undefined-behaviour sanitizer stops at.)
+        if (reads) {
+            EXPECT_EQ(*triggers, QList<int>{index}) << "entry " << index;
+        } else {
+            EXPECT_TRUE(triggers->isEmpty()) << "entry " << index;
+        }
     }
 }
 
