@@ -19,6 +19,7 @@
 #include "orm/device_rows.h"
 #include "orm/inputs.h"
 #include "orm/sql_session.h"
+#include "orm/store_error.h"
 
 #include <QPointer>
 #include <QSet>
@@ -517,6 +518,10 @@ QCoro::Task<void> DeviceListBloc::runOneKey()
         if (!self)
             co_return;
         connectByIdsDebounced(ids);
+    } catch (const orm::StoreError &e) {
+        // The group could not be read or the printers not stored: the operator is told why.
+        ToastService::closeLoading();
+        store_feedback::showWriteFailure(QStringLiteral("oneKey"), e);
     } catch (...) {
         ToastService::closeLoading();
         debug_log::debugLog(error_hooks::describeCurrentException());
