@@ -76,3 +76,17 @@ TEST(AwaitSupport, AResultAndAnErrorComeBackWithinTheLimit)
     EXPECT_THROW(testsupport::await(failLate(&gate, &finished), 5s), std::runtime_error);
     EXPECT_TRUE(finished);
 }
+
+TEST(AwaitSupport, WaitingForPostedEventsTakesInWhatTheyPostInTurn)
+{
+    QObject context;
+    int delivered = 0;
+    std::function<void()> next = [&] {
+        if (++delivered < 50)
+            QMetaObject::invokeMethod(&context, next, Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, &context, next);
+    EXPECT_EQ(delivered, 0);
+    ASSERT_TRUE(testsupport::waitPosted());
+    EXPECT_EQ(delivered, 50);
+}
