@@ -98,7 +98,8 @@ FormRow::FormRow(FormFieldPtr field, DynamicFormScreenState *state, const Dynami
     int room = labelWidth;
     if (_star)
         room -= _star->sizeHint().width() + cellLayout->spacing();
-    _label->setWordWrap(_label->sizeHint().width() > room);
+    if (_label->sizeHint().width() > room)
+        _label->setWordWrap(true);
     cellLayout->addWidget(_label);
     layout->addWidget(cell);
     layout->addSpacing(Dim::w(2).round());
