@@ -110,6 +110,16 @@ QString page(int count, bool everyKind)
     return QString::fromStdString(items.dump());
 }
 
+// The screen of a page of fields, with its row buttons.
+DynamicFormScreenParams pageParams(const QString &text)
+{
+    DynamicFormScreenParams params;
+    params.fields = dynamic_form::parseForm(text, "en_US");
+    params.formData = std::make_shared<FormData>();
+    params.showButtons = true;
+    return params;
+}
+
 // Tearing a screen down (and the events it left queued) is not part of building one.
 template <class W> void discard(benchmark::State &state, std::unique_ptr<W> screen)
 {
@@ -124,10 +134,7 @@ void BM_BuildPage200(benchmark::State &state)
 {
     const QString text = page(200, true);
     for (auto _ : state) {
-        DynamicFormScreenParams params;
-        params.fields = dynamic_form::parseForm(text, "en_US");
-        params.formData = std::make_shared<FormData>();
-        params.showButtons = true;
+        DynamicFormScreenParams params = pageParams(text);
         auto screen = std::make_unique<DynamicFormScreen>(std::move(params));
         benchmark::DoNotOptimize(screen.get());
         discard(state, std::move(screen));
@@ -139,10 +146,7 @@ void BM_ShowPage200(benchmark::State &state)
 {
     const QString text = page(200, true);
     for (auto _ : state) {
-        DynamicFormScreenParams params;
-        params.fields = dynamic_form::parseForm(text, "en_US");
-        params.formData = std::make_shared<FormData>();
-        params.showButtons = true;
+        DynamicFormScreenParams params = pageParams(text);
         auto screen = std::make_unique<DynamicFormScreen>(std::move(params));
         screen->resize(1400, 900);
         screen->show();
@@ -157,10 +161,7 @@ void BM_ShowPage200InPage(benchmark::State &state)
 {
     const QString text = page(200, true);
     for (auto _ : state) {
-        DynamicFormScreenParams params;
-        params.fields = dynamic_form::parseForm(text, "en_US");
-        params.formData = std::make_shared<FormData>();
-        params.showButtons = true;
+        DynamicFormScreenParams params = pageParams(text);
         auto area = std::make_unique<QScrollArea>();
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);

@@ -1,5 +1,6 @@
 #include "orm/device_rows.h"
 
+#include "core/tool/serial_queue.h"
 #include "orm/table_sql.h"
 #include "orm/tables.h"
 
@@ -23,12 +24,7 @@ constexpr qsizetype releasedInPlace = 64;
 // One thread, the rows released one list after the other.
 QThreadPool &releaseThread()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
+    static QThreadPool *pool = serial_queue::make();
     return *pool;
 }
 
