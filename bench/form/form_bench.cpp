@@ -3,7 +3,10 @@
 //
 //   BM_BuildPage200         parsing a page of 200 fields of every kind and building its screen
 //                           (every row and editor); target under 100 ms
-//   BM_ShowPage200          the same screen also shown and laid out once
+//   BM_ShowPage200          the same screen also shown and laid out once, as a window of its
+//                           own (as tall as its 200 rows: every row is painted)
+//   BM_ShowPage200InPage    the same screen shown as the settings pages show it: in a scroll
+//                           area on a white page, in a window of 1366 x 860; target under 100 ms
 //   BM_ReadRaw50/<ms>       the requests a form read of 50 fields makes (reopen, drain, the 50
 //                           parameter reads), sent directly: the service's own time
 //   BM_ReadForm50/<ms>      DynamicFormScreenState::readData of the same 50 fields
@@ -23,13 +26,16 @@
 #include "core/tool/timing.h"
 #include "ui_kit/form/dynamic_form.h"
 #include "ui_kit/form/dynamic_form_screen.h"
+#include "ui_kit/kit_support.h"
 #include "zuno_sim/simulator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -104,8 +110,18 @@ QString page(int count, bool everyKind)
     return QString::fromStdString(items.dump());
 }
 
+// The screen of a page of fields, with its row buttons.
+DynamicFormScreenParams pageParams(const QString &text)
+{
+    DynamicFormScreenParams params;
+    params.fields = dynamic_form::parseForm(text, "en_US");
+    params.formData = std::make_shared<FormData>();
+    params.showButtons = true;
+    return params;
+}
+
 // Tearing a screen down (and the events it left queued) is not part of building one.
-void discard(benchmark::State &state, std::unique_ptr<DynamicFormScreen> screen)
+template <class W> void discard(benchmark::State &state, std::unique_ptr<W> screen)
 {
     state.PauseTiming();
     screen.reset();
@@ -118,10 +134,7 @@ void BM_BuildPage200(benchmark::State &state)
 {
     const QString text = page(200, true);
     for (auto _ : state) {
-        DynamicFormScreenParams params;
-        params.fields = dynamic_form::parseForm(text, "en_US");
-        params.formData = std::make_shared<FormData>();
-        params.showButtons = true;
+        DynamicFormScreenParams params = pageParams(text);
         auto screen = std::make_unique<DynamicFormScreen>(std::move(params));
         benchmark::DoNotOptimize(screen.get());
         discard(state, std::move(screen));
@@ -133,10 +146,7 @@ void BM_ShowPage200(benchmark::State &state)
 {
     const QString text = page(200, true);
     for (auto _ : state) {
-        DynamicFormScreenParams params;
-        params.fields = dynamic_form::parseForm(text, "en_US");
-        params.formData = std::make_shared<FormData>();
-        params.showButtons = true;
+        DynamicFormScreenParams params = pageParams(text);
         auto screen = std::make_unique<DynamicFormScreen>(std::move(params));
         screen->resize(1400, 900);
         screen->show();
@@ -146,6 +156,30 @@ void BM_ShowPage200(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ShowPage200)->Unit(benchmark::kMillisecond);
+
+void BM_ShowPage200InPage(benchmark::State &state)
+{
+    const QString text = page(200, true);
+    for (auto _ : state) {
+        DynamicFormScreenParams params = pageParams(text);
+        auto area = std::make_unique<QScrollArea>();
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        auto *content = new QWidget;
+        kit::fillBackground(content, Qt::white);
+        auto *column = new QVBoxLayout(content);
+        auto *screen = new DynamicFormScreen(std::move(params), content);
+        column->addWidget(screen);
+        column->addStretch();
+        area->setWidget(content);
+        area->resize(1366, 860);
+        area->show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(screen);
+        discard(state, std::move(area));
+    }
+}
+BENCHMARK(BM_ShowPage200InPage)->Unit(benchmark::kMillisecond);
 
 int addDelay(int ms)
 {

@@ -1,9 +1,11 @@
 #include "orm/device_rows.h"
 
+#include "core/tool/serial_queue.h"
 #include "orm/table_sql.h"
 #include "orm/tables.h"
 
 #include <QHash>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,29 @@
 #include <vector>
 
 namespace device_rows {
+
+namespace {
+
+// Lists shorter than this are let go where they are: the hop to the release thread would cost
+// more than it saves.
+constexpr qsizetype releasedInPlace = 64;
+
+// One thread, the rows released one list after the other.
+QThreadPool &releaseThread()
+{
+    static QThreadPool *pool = serial_queue::make();
+    return *pool;
+}
+
+} // namespace
+
+void releaseRows(QList<orm::TbDevice> &&rows)
+{
+    QList<orm::TbDevice> going = std::move(rows);
+    if (going.size() < releasedInPlace || !going.isDetached())
+        return; // short, or still held elsewhere: only this reference goes
+    releaseThread().start([going = std::move(going)]() mutable { going = {}; });
+}
 
 QList<GroupDevices> group(const QList<orm::TbGroup> &groups, const QList<orm::TbDevice> &devices)
 {

@@ -19,12 +19,31 @@ struct GroupDevices {
     QList<qsizetype> devices;
 };
 
+// Lets rows go: a long list whose last holder this is is released on a thread of its own, in
+// the background; a short or still shared list at once. Each load replaces the list before it,
+// and freeing thousands of records (each with its texts) would hold up the thread that lets the
+// old list go, the GUI thread.
+void releaseRows(QList<orm::TbDevice> &&rows);
+
 struct DeviceList {
     // Every device of the account's groups, by update_time (newest first; never connected last;
     // equal times in the order of their ids).
     QList<orm::TbDevice> devices;
     // One entry per group the account sees, also when it has no devices.
     QList<GroupDevices> groups;
+
+    DeviceList() = default;
+    DeviceList(const DeviceList &) = default;
+    DeviceList(DeviceList &&) noexcept = default;
+    DeviceList &operator=(const DeviceList &other) { return *this = DeviceList(other); }
+    DeviceList &operator=(DeviceList &&other)
+    {
+        releaseRows(std::move(devices));
+        devices = std::move(other.devices);
+        groups = std::move(other.groups);
+        return *this;
+    }
+    ~DeviceList() { releaseRows(std::move(devices)); }
 };
 
 // Reads the account's groups and devices from the client.

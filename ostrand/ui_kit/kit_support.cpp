@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QSvgRenderer>
 
 namespace kit {
@@ -32,6 +33,32 @@ QString assetFile(const QString &assetPath)
 }
 
 QString iconPath(const QString &name) { return QStringLiteral("assets/icons/") + name + QStringLiteral(".svg"); }
+
+namespace {
+
+class BackgroundFill : public QObject {
+public:
+    BackgroundFill(const QColor &colour, QObject *parent) : QObject(parent), _colour(colour) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            QPainter painter(static_cast<QWidget *>(watched));
+            painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), _colour);
+        }
+        return false;
+    }
+
+private:
+    QColor _colour;
+};
+
+} // namespace
+
+void fillBackground(QWidget *widget, const QColor &colour)
+{
+    widget->installEventFilter(new BackgroundFill(colour, widget));
+}
 
 } // namespace kit
 

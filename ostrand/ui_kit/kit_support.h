@@ -23,6 +23,12 @@ QString assetFile(const QString &assetPath);
 // "assets/icons/<name>.svg" for the kit's own icons.
 QString iconPath(const QString &name);
 
+// Paints the widget's background in one colour before the widget paints itself; the widgets
+// inside keep their own palette. A style sheet would look the same, but under a widget with a
+// style sheet every widget inside is styled through style-sheet rules, which costs a page of
+// many widgets (a settings form) most of its time to show.
+void fillBackground(QWidget *widget, const QColor &colour);
+
 } // namespace kit
 
 // An SVG icon from an asset path, drawn at a fixed size; with a tint every drawn pixel takes

@@ -88,6 +88,41 @@ TEST_F(Screen, RowsOfHiddenFieldsAreNotDrawnAndLabelsMarkRequiredFields)
     EXPECT_GE(form.labelColumnWidth(), dynamic_form::getLabelMaxWidth(form.state()->fields()));
 }
 
+TEST_F(Screen, LabelsWrapOnlyWhenLongerThanTheirColumn)
+{
+    // Labels of a page in Russian, one of them required; then also one far longer than any
+    // column may be.
+    Json items = Json::array({baseItem("model", "Модель", 1), baseItem("version", "Версия прошивки", 2),
+                              baseItem("serial", "Серийный номер", 3), baseItem("dpi", "Разрешение (DPI)", 4)});
+    items[1]["IsAllowNull"] = false;
+    Json withLong = items;
+    withLong.push_back(baseItem("long", "Плотность печати термоголовки принтера при высокой скорости работы", 5));
+    for (const Json &page : {items, withLong}) {
+        DynamicFormScreen &form = screen(page);
+        QCoreApplication::processEvents();
+        int oneLine = 0, wrapped = 0;
+        for (FormRow *row : form.rows()) {
+            const std::string key = row->field()->key.toStdString();
+            QLabel *label = row->labelCell();
+            const QFontMetrics metrics(label->font());
+            int room = form.labelColumnWidth();
+            if (row->requiredMark())
+                room -= row->requiredMark()->width() + Dim::w(5).round();
+            EXPECT_LE(label->width(), room) << key;
+            if (metrics.horizontalAdvance(label->text()) <= room) {
+                ++oneLine;
+                EXPECT_LT(label->height(), 2 * metrics.lineSpacing()) << key << ": broken over lines, yet it fits";
+                EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text())) << key;
+            } else {
+                ++wrapped;
+                EXPECT_GE(label->height(), 2 * metrics.lineSpacing()) << key << ": too long, yet not wrapped";
+            }
+        }
+        EXPECT_EQ(oneLine, 4);
+        EXPECT_EQ(wrapped, page.size() - 4);
+    }
+}
+
 TEST_F(Screen, RowButtonsFollowTheFieldAndTheConnectedPrinters)
 {
     Json readOnly = baseItem("ro", "Read only", 2, 151);

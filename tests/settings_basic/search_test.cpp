@@ -176,9 +176,10 @@ TEST_F(SearchTest, AParameterNotDrawnBehindTheWiFiSwitchIsListedAndChosenWithout
     ASSERT_EQ(foundLabels(), QStringList{"Print density"});
     ToastService::clearRecord();
     area->state()->_jumpToField(area->state()->searchResults.first());
+    // The highlight is set at once and goes again after a short while (the tests' timing).
+    EXPECT_EQ(page(0)->state()->highlightKey, QStringLiteral("p0.density"));
     testsupport::pumpEvents(std::chrono::milliseconds(20));
     EXPECT_TRUE(ToastService::toasts().isEmpty());
-    EXPECT_EQ(page(0)->state()->highlightKey, QStringLiteral("p0.density"));
     EXPECT_EQ(page(0)->scrollArea()->verticalScrollBar()->value(), 0);
 }
 

@@ -1,4 +1,4 @@
-// Colours, scaling, buttons, the button row, the panel and the dotted separator.
+// Colours, scaling, buttons, the button row, the panel, the dotted separator and page backgrounds.
 #include "kit_fixture.h"
 
 #include "ui_kit/app_colors.h"
@@ -6,10 +6,13 @@
 #include "ui_kit/dotted_line.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/ins_button_group.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/panel.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 
 #include <stdexcept>
@@ -266,6 +269,30 @@ TEST_F(KitTest, PanelKeepsRoomForItsContentBesideAButtonRow)
     QCoreApplication::processEvents();
     EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
     EXPECT_LE(label->geometry().bottom(), panel->borderRect().bottom()) << "the content stays inside the border";
+}
+
+TEST_F(KitTest, AFilledBackgroundLeavesTheWidgetsInsideAsTheyAre)
+{
+    QWidget page;
+    QPalette grey = page.palette();
+    grey.setColor(QPalette::Window, QColor(0xFF808080));
+    page.setPalette(grey);
+    auto *content = new QWidget(&page);
+    content->setGeometry(0, 0, 200, 100);
+    kit::fillBackground(content, Qt::white);
+    auto *box = new QLineEdit(content);
+    box->setGeometry(10, 10, 80, 30);
+    page.resize(300, 100);
+    page.show();
+    QCoreApplication::processEvents();
+    const QImage shot = page.grab().toImage();
+    EXPECT_EQ(shot.pixel(150, 80), QColor(Qt::white).rgb()) << "the filled widget";
+    EXPECT_EQ(shot.pixel(250, 80), QColor(0xFF808080).rgb()) << "beside it, the page's own colour";
+    // The box keeps the palette it has from the page (its outline is drawn from it), and no
+    // style sheet comes into play.
+    EXPECT_EQ(box->palette().color(QPalette::Window), QColor(0xFF808080));
+    EXPECT_TRUE(content->styleSheet().isEmpty());
+    EXPECT_STRNE(box->style()->metaObject()->className(), "QStyleSheetStyle");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/tool/app_paths.h"
 #include "core/tool/get_dir_by_provider.h"
+#include "core/tool/serial_queue.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -226,12 +227,7 @@ namespace {
 // One worker thread: the jobs run one at a time, in the order they were queued.
 QThreadPool &queue()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
+    static QThreadPool *pool = serial_queue::make();
     return *pool;
 }
 

@@ -16,6 +16,7 @@
 #include "ui_kit/form/dynamic_form_screen.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/ins_button_group.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/panel.h"
 
 #include <QScrollArea>
@@ -290,7 +291,6 @@ BasicSet::BasicSet(int basicIndex, QWidget *parent) : QWidget(parent)
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     layout->addWidget(_scroll);
     connect(_state, &BasicSetState::changed, this, &BasicSet::redraw);
     connect(_state, &BasicSetState::buttonBarChanged, this, &BasicSet::redrawButtonBar);
@@ -326,7 +326,7 @@ void BasicSet::rebuildContent()
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("basicSetContent"));
-    content->setStyleSheet(QStringLiteral("#basicSetContent { background: white; }"));
+    kit::fillBackground(content, Qt::white);
     auto *column = new QVBoxLayout(content);
     column->addWidget(new Panel(basic_set::panelTitle(_state->basicIndex()), inner, false, content));
     column->addStretch();

@@ -16,6 +16,7 @@
 #include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/ins_button_group.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/panel.h"
 #include "ui_kit/widget_dialog.h"
 
@@ -282,7 +283,7 @@ PortSet::PortSet(QWidget *parent) : QWidget(parent), _state(new PortSetState(thi
     scroll->setFrameShape(QFrame::NoFrame);
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("portSetBox"));
-    box->setStyleSheet(QStringLiteral("#portSetBox { background: white; }"));
+    kit::fillBackground(box, Qt::white);
     _boxLayout = new QVBoxLayout(box);
     _boxLayout->setContentsMargins(Dim::w(20).round(), Dim::h(20).round(), Dim::w(20).round(), Dim::h(20).round());
     scroll->setWidget(box);

@@ -89,10 +89,17 @@ FormRow::FormRow(FormFieldPtr field, DynamicFormScreenState *state, const Dynami
     }
     _label = new QLabel(_field->label + QStringLiteral("："), cell);
     _label->setTextFormat(Qt::PlainText);
-    _label->setWordWrap(true);
     _label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     form_style::labelStyle().applyTo(_label);
+    // Only a label longer than its column wraps. A wrapping label's height depends on its
+    // width, which makes the layout of every row and of the whole page ask for heights width
+    // by width; a label on one line looks the same either way.
+    int room = labelWidth;
+    if (_star)
+        room -= _star->sizeHint().width() + cellLayout->spacing();
+    if (_label->sizeHint().width() > room)
+        _label->setWordWrap(true);
     cellLayout->addWidget(_label);
     layout->addWidget(cell);
     layout->addSpacing(Dim::w(2).round());
