@@ -456,14 +456,14 @@ QWidget *WifiSecretCertificate::buildServerConfigPanel()
     auto *set = button(QStringLiteral("set"), [this] { spawn(onServerSetup()); }, "set");
     QWidget *fields = nullptr;
     if (_modeType == 2) {
-        fields = column({input(QStringLiteral("username"), _state.username, false,
-                               [this](const QString &t) { _state.username = t; }, QStringLiteral("username")),
-                         input(QStringLiteral("pwd"), _state.password, true,
-                               [this](const QString &t) { _state.password = t; }, QStringLiteral("password")),
+        fields = column({row({input(QStringLiteral("username"), _state.username, false,
+                                    [this](const QString &t) { _state.username = t; }, QStringLiteral("username"))}),
+                         row({input(QStringLiteral("pwd"), _state.password, true,
+                                    [this](const QString &t) { _state.password = t; }, QStringLiteral("password"))}),
                          row({set})});
     } else {
-        fields = column({input(QStringLiteral("domain"), _state.domain, false,
-                               [this](const QString &t) { _state.domain = t; }, QStringLiteral("domain")),
+        fields = column({row({input(QStringLiteral("domain"), _state.domain, false,
+                                    [this](const QString &t) { _state.domain = t; }, QStringLiteral("domain"))}),
                          row({set})});
     }
     return new Panel(translate(QStringLiteral("serverSetup")), fields, true);
