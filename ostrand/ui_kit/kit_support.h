@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QSvgRenderer;
@@ -22,6 +23,11 @@ QString assetFile(const QString &assetPath);
 
 // "assets/icons/<name>.svg" for the kit's own icons.
 QString iconPath(const QString &name);
+
+// One caption width for every row of a form, so that its boxes and fields line up: `atLeast`,
+// or what the longest of the captions (translation keys, shown followed by `suffix`) needs in
+// the language shown, in the caption style of the kit's rows.
+int captionWidth(std::initializer_list<const char *> keys, int atLeast, const QString &suffix = QStringLiteral(" :"));
 
 } // namespace kit
 

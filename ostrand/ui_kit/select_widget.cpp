@@ -103,8 +103,8 @@ void ChoicePopup::hideEvent(QHideEvent *event)
 // ---------------------------------------------------------------------------------------------
 SelectWidget::SelectWidget(SelectWidgetParams params, QWidget *parent) : SelectWidget(std::move(params), false, parent) {}
 
-SelectWidget::SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent)
-    : QWidget(parent), _params(std::move(params)), _fixed(fixed)
+SelectWidget::SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent, int fixedCaptionWidth)
+    : QWidget(parent), _params(std::move(params)), _fixed(fixed), _fixedCaptionWidth(fixedCaptionWidth)
 {
     build();
     kit::watch(this, [this] { redraw(); });
@@ -120,8 +120,11 @@ SelectWidget::~SelectWidget()
 
 SelectWidget::Look SelectWidget::look() const
 {
-    if (_fixed)
-        return fitToTexts(fixedLook());
+    if (_fixed) {
+        Look l = fixedLook();
+        l.captionWidth = std::max(l.captionWidth, _fixedCaptionWidth);
+        return fitToTexts(l);
+    }
     Look l;
     l.captionWidth = _params.labelWidth.round();
     l.boxWidth = _params.width.round();
@@ -314,6 +317,11 @@ bool SelectWidget::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------------------------
 FixedSelectWidget::FixedSelectWidget(SelectWidgetParams params, QWidget *parent)
     : SelectWidget(std::move(params), true, parent)
+{
+}
+
+FixedSelectWidget::FixedSelectWidget(SelectWidgetParams params, int captionWidth, QWidget *parent)
+    : SelectWidget(std::move(params), true, parent, captionWidth)
 {
 }
 

@@ -111,7 +111,7 @@ protected:
         bool openable = true;
         QString captionSuffix = QStringLiteral(" :");
     };
-    SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent);
+    SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent, int fixedCaptionWidth = 100);
     Look look() const;
     Look fitToTexts(Look l) const;
     static Look fixedLook();
@@ -125,6 +125,7 @@ private:
 
     SelectWidgetParams _params;
     bool _fixed = false;
+    int _fixedCaptionWidth = 100; // the fixed look's caption, or the form's wider caption column
     QString _shownLabel;
     bool _open = false;
     std::optional<QVariant> _selected;
@@ -137,11 +138,13 @@ private:
 
 // The select row of the text print test page: caption 100 wide followed by "：", a box 170 by
 // 30 that can always be opened, entries 48 high. labelWidth, width, height and disabled are
-// not used.
+// not used. A form whose rows share a wider caption column (so that their boxes line up) gives
+// its width as `captionWidth`.
 class FixedSelectWidget : public SelectWidget {
     Q_OBJECT
 public:
     explicit FixedSelectWidget(SelectWidgetParams params, QWidget *parent = nullptr);
+    FixedSelectWidget(SelectWidgetParams params, int captionWidth, QWidget *parent = nullptr);
 };
 
 namespace fuzzy_search {

@@ -22,6 +22,8 @@
 
 #include "core/tool/error_code.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -487,7 +489,7 @@ TEST_F(WifiCertTest, TheFieldsOfEveryPanelStartAtOnePosition)
             cert.setDownloadType(type);
             cert.resize(1100, 800);
             cert.show();
-            testsupport::pumpEvents(std::chrono::milliseconds(20));
+            QCoreApplication::processEvents();
             QList<int> starts;
             QStringList names;
             for (InputWidget *input : cert.findChildren<InputWidget *>()) {

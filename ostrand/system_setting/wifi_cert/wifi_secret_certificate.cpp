@@ -9,15 +9,14 @@
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
-#include "ui_kit/app_text_style.h"
 #include "ui_kit/input_widget.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/panel.h"
 #include "ui_kit/select_widget.h"
 #include "ui_kit/widget_dialog.h"
 
 #include <QFile>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -97,12 +96,9 @@ InsButton *button(const QString &key, std::function<void()> onPressed, const cha
 // The caption column: as wide as the longest caption of the page in the language shown.
 int captionWidth()
 {
-    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
-    int widest = 0;
-    for (const char *key : {"certificate", "certificatePassword", "clientKey", "clientCert", "rootCA", "username",
-                            "pwd", "domain", "downloadType"})
-        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + QStringLiteral(" :")));
-    return widest + 4;
+    return kit::captionWidth({"certificate", "certificatePassword", "clientKey", "clientCert", "rootCA", "username", "pwd",
+                              "domain", "downloadType"},
+                             0);
 }
 
 InputWidget *input(const QString &labelKey, const QString &value, bool masked,
