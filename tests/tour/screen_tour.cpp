@@ -276,10 +276,25 @@ void ScreenTour::deviceListStops(DeviceList *list)
     for (const auto &[name, open] : dialogs) {
         open();
         settle();
-        if (openWindows().size() > before.size())
+        if (openWindows().size() > before.size()) {
             stop(QString::fromLatin1(name));
-        else
+            // The model picker's card, as a click on its box opens it.
+            for (FuzzySearchWidget *picker : openWindows().last()->findChildren<FuzzySearchWidget *>()) {
+                if (!picker->isVisible())
+                    continue;
+                clickAsOperator(picker->box());
+                if (waitFor([picker] { return picker->card() && picker->card()->isVisible(); }, 5000)) {
+                    settle(100);
+                    stop(QStringLiteral("%1_modelPicker").arg(QString::fromLatin1(name)));
+                    picker->card()->hide();
+                    settle(100);
+                } else {
+                    note(QStringLiteral("%1: a click on the model picker did not open its card").arg(QString::fromLatin1(name)));
+                }
+            }
+        } else {
             note(QStringLiteral("%1: no dialog opened").arg(QString::fromLatin1(name)));
+        }
         closeWindowsBut(before);
     }
 }
