@@ -102,15 +102,17 @@ TEST_F(TempListTest, ButtonsKeepTheir300WhereThePageHasTheRoomAndWholeCaptionsWh
         QCoreApplication::processEvents();
         for (TempList *list : lists) {
             const QString where = QStringLiteral("%1 x %2").arg(c.window.width()).arg(c.window.height());
-            if (c.listWidth > 0)
+            if (c.listWidth > 0) {
                 EXPECT_EQ(list->width(), c.listWidth) << where.toStdString();
+            }
             EXPECT_LE(list->geometry().right(), page.width() - 1) << where.toStdString();
             for (QWidget *w : list->buttonRow()->buttons()) {
                 auto *button = static_cast<InsButton *>(w);
-                if (c.buttonWidth > 0)
+                if (c.buttonWidth > 0) {
                     EXPECT_EQ(button->width(), c.buttonWidth) << where.toStdString();
-                else
+                } else {
                     EXPECT_LT(button->width(), 300) << where.toStdString();
+                }
                 EXPECT_GE(button->width() - 2 * button->captionPadding(), button->fontMetrics().horizontalAdvance(button->text()))
                     << where.toStdString() << " " << button->text().toStdString() << " is cut";
             }
