@@ -100,6 +100,10 @@ void typeInto(InputWidget *input, const QString &text)
 ScreenTour::ScreenTour(QWidget *mainWindow, TourOptions options) : _main(mainWindow), _options(std::move(options))
 {
     QDir().mkpath(_options.outDir);
+    // The pictures of an earlier run go: stops come and go between runs, and their numbers move.
+    QDir out(_options.outDir);
+    for (const QString &old : out.entryList({QStringLiteral("[0-9][0-9][0-9]_*.png")}, QDir::Files))
+        out.remove(old);
 }
 
 void ScreenTour::note(const QString &failure)
