@@ -3,6 +3,8 @@
 #include "engine/app_entry.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLibrary>
 
 namespace engine {
@@ -14,6 +16,8 @@ Engine::Engine(EngineProject project, QObject *parent)
 
 Engine::~Engine()
 {
+    if (_fontReading.joinable())
+        _fontReading.join();
     // The view's code and the handlers' code live in the app library: drop them while it is
     // still loaded (it is never unloaded), the view first.
     delete _rootView.data();
@@ -31,6 +35,12 @@ bool Engine::run(QString *errorMessage)
     if (_ran)
         return fail(QStringLiteral("The app was already started."));
     _ran = true;
+
+    // Reading the system's font configuration and font list is the biggest single step before
+    // the first text can be laid out; the font database is shared by all threads (under its
+    // own lock), so the GUI thread only waits for what is not read yet when it needs it.
+    if (qGuiApp && !_fontReading.joinable())
+        _fontReading = std::thread([] { QFontDatabase::families(); });
 
     if (!QFileInfo::exists(_project.appLibraryPath))
         return fail(QStringLiteral("The app library %1 is missing.").arg(_project.appLibraryPath));

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <thread>
 
 namespace engine {
 
@@ -29,7 +30,8 @@ public:
 
     // Loads the app library and calls its entry once. Reports failure as a value: false with
     // a message when the library or its entry is missing, when the entry answers non-zero, or
-    // when run() was already called.
+    // when run() was already called. While the library loads and the app starts, the font
+    // database is read on a thread of its own, so the app's first text does not wait for it.
     bool run(QString *errorMessage = nullptr);
 
     // Called by the app: the view to show in the host window. The engine owns it (the host
@@ -46,6 +48,7 @@ private:
     PluginRegistry _plugins;
     QPointer<QWidget> _rootView;
     bool _ran = false;
+    std::thread _fontReading;
 };
 
 } // namespace engine

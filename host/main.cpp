@@ -6,13 +6,20 @@
 #include "engine/engine_project.h"
 #include "host_window.h"
 
+#include <QFile>
 #include <QMessageBox>
+#include <QThread>
 
 #include <iostream>
 
 int main(int argc, char **argv)
 {
     const std::string executableDir = host_platform::GetExecutableDirectory();
+    auto project = engine::EngineProject::fromRoot(QStringLiteral("data"), QString::fromStdString(executableDir));
+    // The libraries the app needs load beside the start of the print service and of the
+    // application object. Qt takes the first thread it meets for the GUI thread: this one.
+    QThread::currentThread();
+    host_platform::LibraryPreload preload(QFile::encodeName(project.appLibraryPath).toStdString());
     host_platform::StartPrintService(executableDir);
     host_platform::PrepareConsole();
     host_platform::ComApartment com;
@@ -22,10 +29,10 @@ int main(int argc, char **argv)
     const QString productName = QString::fromUtf8(host_main::kProductName);
     QApplication::setApplicationName(productName);
 
-    auto project = engine::EngineProject::fromRoot(QStringLiteral("data"), QString::fromStdString(executableDir));
     for (const auto &argument : host_platform::GetCommandLineArguments())
         project.entryArguments << QString::fromStdString(argument);
 
+    preload.Wait();
     EngineHostWindow window(project, executableDir);
     const QString title =
         QString::fromStdU16String(host_main::WindowTitle(host_main::ReadTitleVersion(executableDir)));

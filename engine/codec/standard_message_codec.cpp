@@ -165,14 +165,6 @@ void MessageReader::need(std::size_t size) const
         throw CodecError("message truncated at offset " + std::to_string(_pos));
 }
 
-void MessageReader::readBytes(void *out, std::size_t size)
-{
-    need(size);
-    if (size > 0)
-        std::memcpy(out, _data + _pos, size);
-    _pos += size;
-}
-
 std::uint8_t MessageReader::readByte()
 {
     need(1);

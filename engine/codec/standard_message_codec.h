@@ -61,7 +61,6 @@ public:
 
 private:
     EncodableValue readValueAt(int depth);
-    void readBytes(void *out, std::size_t size);
     void need(std::size_t size) const;
     void skipAlignment(std::size_t alignment);
     const std::uint8_t *_data;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host_platform {
@@ -37,5 +38,27 @@ public:
 private:
     bool _initialised = false;
 };
+
+// Loads the shared libraries that the library at libraryPath names as its own needs (those the
+// system's loader finds by name), one after the other on a thread of its own, and keeps them
+// loaded; the library itself is not loaded. Loading it later then finds them in place, so their
+// loading runs beside whatever the caller does meanwhile. A library that cannot be found or
+// loaded is left to the later load, which reports it. Wait() returns once the thread is done;
+// the destructor waits too. Nothing is loaded on Windows.
+class LibraryPreload {
+public:
+    explicit LibraryPreload(const std::string &libraryPath);
+    ~LibraryPreload();
+    LibraryPreload(const LibraryPreload &) = delete;
+    LibraryPreload &operator=(const LibraryPreload &) = delete;
+    void Wait();
+
+private:
+    std::thread _thread;
+};
+
+// The names of the shared libraries an ELF library lists as needed, in its order; empty when
+// the file cannot be read or is no ELF library of this machine's kind (always on Windows).
+std::vector<std::string> NeededLibraries(const std::string &libraryPath);
 
 } // namespace host_platform

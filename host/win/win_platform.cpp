@@ -56,4 +56,14 @@ ComApartment::~ComApartment()
         CoUninitialize();
 }
 
+LibraryPreload::LibraryPreload(const std::string &) {}
+LibraryPreload::~LibraryPreload() { Wait(); }
+void LibraryPreload::Wait()
+{
+    if (_thread.joinable())
+        _thread.join();
+}
+
+std::vector<std::string> NeededLibraries(const std::string &) { return {}; }
+
 } // namespace host_platform

@@ -72,9 +72,7 @@ void DbWorker::post(std::function<void()> job)
     QMetaObject::invokeMethod(_context, std::move(job), Qt::QueuedConnection);
 }
 
-bool DbWorker::onWorkerThread() const { return QThread::currentThread() == _thread; }
 
-int DbWorker::liveThreads() { return g_liveThreads.load(); }
 
 void DbWorker::waitForThreads(std::chrono::milliseconds limit) { waitUntilNone(g_liveThreads, limit); }
 

@@ -76,11 +76,6 @@ public:
         }
     }
 
-    // Whether the calling code runs on this worker's thread.
-    bool onWorkerThread() const;
-
-    // Live worker threads in the process (diagnostics and tests).
-    static int liveThreads();
     // Waits (blocking, at most `limit`) until every worker thread has ended; for the end of the
     // program only.
     static void waitForThreads(std::chrono::milliseconds limit);

@@ -202,8 +202,6 @@ StringFieldUpdateOperationsInput StringFieldUpdateOperationsInput::fromJson(cons
 
 Json UserUpdateInput::toJson() const { return inputJson(*this); }
 Assignments UserUpdateInput::assignments() const { return collect<Assignments>(*this); }
-UserUpdateInput UserUpdateInput::fromJson(const Json &j) { return updateFromJson<UserUpdateInput>(j, "UserUpdateInput"); }
-UserUpdateInput UserUpdateInput::fromRecord(const User &user) { return fromJson(wrapSet(user.toJson())); }
 
 Json TbDeviceUpdateInput::toJson() const { return inputJson(*this); }
 Assignments TbDeviceUpdateInput::assignments() const { return collect<Assignments>(*this); }
@@ -222,7 +220,6 @@ TbGroupUpdateInput TbGroupUpdateInput::fromJson(const Json &j)
 TbGroupUpdateInput TbGroupUpdateInput::fromRecord(const TbGroup &group) { return fromJson(wrapSet(group.toJson())); }
 
 Json MigrateUpdateInput::toJson() const { return inputJson(*this); }
-Assignments MigrateUpdateInput::assignments() const { return collect<Assignments>(*this); }
 
 Json wrapSet(const Json &object)
 {

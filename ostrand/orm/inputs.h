@@ -258,8 +258,6 @@ struct UserUpdateInput {
     template <class R, class V> static void forEachField(R &r, V &&visit) { User::forEachColumn(r, visit); }
     Json toJson() const;
     Assignments assignments() const; // raises RecordTypeError for an ambiguous operation
-    static UserUpdateInput fromJson(const Json &j);
-    static UserUpdateInput fromRecord(const User &user);
 };
 
 struct TbDeviceUpdateInput {
@@ -295,7 +293,6 @@ struct MigrateUpdateInput {
     IntFieldUpdateOperationsInput version; // always present
     template <class R, class V> static void forEachField(R &r, V &&visit) { visit("version", r.version); }
     Json toJson() const;
-    Assignments assignments() const;
 };
 
 // {"a": 1, "b": "x"} -> {"a": {"set": 1}, "b": {"set": "x"}}; null values and "id" are left out.

@@ -261,12 +261,6 @@ InputDragWidget::InputDragWidget(InputDragWidgetParams params, QWidget *parent)
     kit::watch(this, [this] { redraw(); });
 }
 
-void InputDragWidget::setParams(InputDragWidgetParams params)
-{
-    _params = std::move(params);
-    redraw();
-}
-
 void InputDragWidget::setValue(const QString &value)
 {
     _params.value = value;

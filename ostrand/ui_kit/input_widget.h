@@ -99,7 +99,6 @@ class InputDragWidget : public QWidget {
     Q_OBJECT
 public:
     explicit InputDragWidget(InputDragWidgetParams params, QWidget *parent = nullptr);
-    void setParams(InputDragWidgetParams params);
     void setValue(const QString &value);
 
     // A completed drop: the first local file of the drop becomes the field's text and is

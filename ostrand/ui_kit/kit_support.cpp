@@ -67,13 +67,6 @@ void SvgIcon::setTint(std::optional<QColor> tint)
     update();
 }
 
-void SvgIcon::setIconSize(int size)
-{
-    _size = size;
-    setFixedSize(size, size);
-    update();
-}
-
 bool SvgIcon::isValidIcon() const
 {
     if (_path.isEmpty())

@@ -40,7 +40,6 @@ public:
                      QWidget *parent = nullptr);
     void setIcon(const QString &assetPath);
     void setTint(std::optional<QColor> tint);
-    void setIconSize(int size);
     QString assetPath() const { return _path; }
     std::optional<QColor> tint() const { return _tint; }
     bool isValidIcon() const;

@@ -409,12 +409,6 @@ void IconModel::setSelectionEmpty(bool empty)
     redraw();
 }
 
-void IconModel::setItems(QList<IconText> items)
-{
-    _items = std::move(items);
-    redraw();
-}
-
 QString IconModel::shownIcon(int entry) const
 {
     const IconText &item = _items.at(_shownItems.at(entry));

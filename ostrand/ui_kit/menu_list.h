@@ -129,7 +129,6 @@ public:
               QWidget *parent = nullptr);
     // The page's selection changed: only whether it is empty matters.
     void setSelectionEmpty(bool empty);
-    void setItems(QList<IconText> items);
     // The entry widgets of the visible items, in order.
     QList<QWidget *> entries() const { return _entries; }
     // What an entry shows.

@@ -16,8 +16,28 @@ TEST_F(ProgramDirTest, FirstStartCreatesAnEmptyStore)
     EXPECT_FALSE(AppPreferences::inMemoryOnly());
     EXPECT_FALSE(AppPreferences::getAutoReadBasicSetting());
     EXPECT_FALSE(AppPreferences::getHeadPortrait().has_value());
-    AppPreferences::setAutoLogin();
+    AppPreferences::setAutoLogin().waitForFinished();
     EXPECT_TRUE(QFileInfo::exists(AppPreferences::storeFilePath()));
+}
+
+// The start-up's "autoLogin" write runs on a worker thread; the automatic login attempt writes
+// false soon after on the GUI thread. Whichever write reaches the disk first, the file ends up
+// with the later value.
+TEST_F(ProgramDirTest, StartedAutoLoginWriteNeverUndoesALaterChange)
+{
+    AppPreferences::init();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QFuture<void> writing = AppPreferences::setAutoLogin();
+        EXPECT_TRUE(AppPreferences::value("autoLogin").value_or(false).toBool());
+        AppPreferences::setValue(QStringLiteral("autoLogin"), false);
+        writing.waitForFinished();
+        AppPreferences::init();
+        EXPECT_FALSE(AppPreferences::value("autoLogin").value_or(true).toBool());
+    }
+    AppPreferences::setAutoLogin().waitForFinished();
+    AppPreferences::init();
+    EXPECT_TRUE(AppPreferences::value("autoLogin").value_or(false).toBool());
 }
 
 TEST_F(ProgramDirTest, ValuesSurviveAReopen)

@@ -3,6 +3,7 @@
 #include "core/tool/timing.h"
 
 #include "support/await_task.h"
+#include "support/idle.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -13,7 +14,30 @@ QCoro::Task<void> failLater()
     co_await timing::sleep(std::chrono::milliseconds(5));
     throw std::runtime_error("late failure");
 }
+QCoro::Task<void> finishAfter(std::chrono::milliseconds span, bool &done)
+{
+    co_await timing::sleep(span);
+    done = true;
+}
 } // namespace
+
+TEST(Spawn, RunningTasksAreCountedUntilTheyEndHoweverTheyEnd)
+{
+    ASSERT_EQ(spawnedRunning(), 0);
+    error_hooks::setObserver([](const QString &) {});
+    bool shortDone = false;
+    bool longDone = false;
+    spawn(finishAfter(std::chrono::milliseconds(5), shortDone));
+    spawn(finishAfter(std::chrono::milliseconds(150), longDone));
+    spawn(failLater());
+    EXPECT_EQ(spawnedRunning(), 3);
+    ASSERT_TRUE(testsupport::waitIdle());
+    error_hooks::setObserver({});
+    // Idle means the slowest one has ended too, the failed one included.
+    EXPECT_TRUE(shortDone);
+    EXPECT_TRUE(longDone);
+    EXPECT_EQ(spawnedRunning(), 0);
+}
 
 TEST(Spawn, AnEscapedErrorReachesTheAsyncHookAndTheLoopGoesOn)
 {

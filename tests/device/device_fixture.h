@@ -4,6 +4,7 @@
 // the device list does it. Built on the print-service test set-up (simulator, port file,
 // shortened waits).
 #include "core/request/http_api.h"
+#include "support/idle.h"
 #include "core/request/promise.h"
 #include "core/tool/toast_service.h"
 
@@ -108,7 +109,7 @@ protected:
     // The connectPrinterCount events delivered so far.
     QList<int> deliveredCounts()
     {
-        testsupport::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_TRUE(testsupport::waitIdle());
         return *counts;
     }
 

@@ -116,6 +116,7 @@ TEST_F(Connect, OnlyTheLastPressWithinTheDebounceRuns)
     page->connectButton()->click();
     page->connectButton()->click();
     finished(before);
+    // A span of time on purpose: the debounced clicks must NOT start a second connect.
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(page->finishedActions(), before + 1);
     EXPECT_EQ(sim.requests("PrinterOpen").size(), 1u);
@@ -160,10 +161,11 @@ TEST_F(Connect, ADeviceWhoseOpenRunsIsNotOpenedAgain)
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &twice);
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
-    EXPECT_EQ(page->finishedActions(), before + 1) << "the double tap ended at once";
+    // The first open is held, so nothing here waits for the page to be idle.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return page->finishedActions() == before + 1; }))
+        << "the double tap ended at once";
     page->_connectDeviceByIds({rows[0].id});
-    finished(before + 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return page->finishedActions() == before + 2; }));
 
     sim.release(hold);
     finished(before + 2);
@@ -381,12 +383,13 @@ TEST_F(Connect, DoubleTapConnectsAnUnconnectedDeviceAndTogglesAConnectedOne)
 
     sim.clearRecords();
     table()->doubleTap(rowIndex(rows[0].id), device_list::GroupAbleDataTable::modelColumn);
+    // A span of time on purpose: nothing must be sent (a connect would come after its debounce).
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(HttpApi::batchIdsList, QList<qint64>{rows[0].id}) << "another cell of a connected device does nothing";
     EXPECT_EQ(sim.requestCount(), 0u);
 
     table()->doubleTap(rowIndex(rows[0].id), device_list::GroupAbleDataTable::statusColumn);
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::waitIdle());
     EXPECT_TRUE(HttpApi::batchIdsList.isEmpty()) << "the status cell of a connected device toggles its tick";
     EXPECT_EQ(HttpApi::connectIdsList, QList<qint64>{rows[0].id});
 

@@ -9,6 +9,7 @@
 #include "ui_kit/widget_dialog.h"
 
 #include "devices_core/devices_fixture.h"
+#include "support/idle.h"
 
 #include "ui_kit/info_list.h"
 #include "ui_kit/ins_button.h"
@@ -37,7 +38,7 @@ protected:
         closeDialogs();
         page.reset();
         window.reset();
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        EXPECT_TRUE(testsupport::waitIdle());
         device_list::_selectedIds.clear();
         device_list::dialogTextList.clear();
         DevicesTest::TearDown();
@@ -68,17 +69,17 @@ protected:
         reloaded(0);
         return page.get();
     }
-    // Waits until the page has finished more than `before` loads and no event is pending.
+    // Waits until the page has finished more than `before` loads and nothing it started runs.
     void reloaded(int before)
     {
         EXPECT_TRUE(testsupport::waitUntil([&] { return page->finishedLoads() > before; }));
-        testsupport::pumpEvents(std::chrono::milliseconds(30));
+        EXPECT_TRUE(testsupport::waitIdle());
     }
     // Waits for the page's next finished action (connect, disconnect, one-key) and its reload.
     void finished(int before)
     {
         EXPECT_TRUE(testsupport::waitUntil([&] { return page->finishedActions() > before; }, std::chrono::seconds(20)));
-        testsupport::pumpEvents(std::chrono::milliseconds(60));
+        EXPECT_TRUE(testsupport::waitIdle(std::chrono::seconds(20)));
     }
 
     // A stored USB device of group 1 for a simulated device.
@@ -118,7 +119,7 @@ protected:
         const int row = rowIndex(deviceId);
         ASSERT_GE(row, 0) << "device " << deviceId << " is not shown";
         click(table()->view()->viewport(), table()->tickBoxRect(row).center());
-        testsupport::pumpEvents(std::chrono::milliseconds(20));
+        ASSERT_TRUE(testsupport::waitIdle());
     }
     // Ticks and connects the devices with the page's button.
     void connectTicked(const QList<qint64> &ids)
@@ -164,7 +165,7 @@ protected:
     {
         for (AlertToast *d : dialogs())
             d->closeButton()->click();
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        EXPECT_TRUE(testsupport::waitIdle());
     }
 
     std::unique_ptr<QWidget> window;

@@ -131,7 +131,7 @@ TEST_F(DeviceListPage, TheHeaderTextSizeFollowsTheRowsWhenTheWindowIsResized)
     open();
     for (const QSize size : {QSize(1366, 860), QSize(1000, 700), QSize(1920, 1080)}) {
         DesignSize::setWindowSize(size);
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        ASSERT_TRUE(testsupport::waitIdle());
         ASSERT_EQ(table()->deviceRowCount(), 1);
         // The rows' cells are drawn in this style's font.
         const QFont row = AppTextStyle::setColorStyle().font();
@@ -199,13 +199,13 @@ TEST_F(DeviceListPage, SelectAllTicksEveryDeviceOfTheShownGroup)
     HttpApi::printerIdMap.insert(rows[1].id, "p-b");
     open();
     table()->selectAllBox()->click();
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    ASSERT_TRUE(testsupport::waitIdle());
     EXPECT_EQ(device_list::_selectedIds.size(), 2);
     EXPECT_EQ(HttpApi::batchIdsList, QList<qint64>{rows[1].id}) << "only the connected device joins the batch";
     EXPECT_TRUE(table()->selectAllBox()->isChecked());
 
     table()->selectAllBox()->click();
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    ASSERT_TRUE(testsupport::waitIdle());
     EXPECT_TRUE(device_list::_selectedIds.isEmpty());
     EXPECT_TRUE(HttpApi::batchIdsList.isEmpty());
 }
@@ -260,7 +260,7 @@ TEST_F(DeviceListPage, DeleteClosesTheTickedDevicesAndRemovesTheirRows)
     ASSERT_EQ(openAtService(), 1);
 
     await(page->_delPrinter());
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::waitIdle());
 
     EXPECT_EQ(openAtService(), 0);
     EXPECT_TRUE(HttpApi::connectIdsList.isEmpty());
@@ -337,6 +337,7 @@ TEST_F(DeviceListPage, ATickRepaintsItsRowWithoutReloading)
     const int loads = page->finishedLoads();
 
     tick(rows[1].id);
+    // A span of time on purpose: a tick must NOT reload the rows nor reset anything.
     testsupport::pumpEvents(std::chrono::milliseconds(100));
 
     EXPECT_EQ(page->finishedLoads(), loads);
@@ -424,7 +425,7 @@ TEST_F(DeviceListPage, TicksOnOtherTabsAreCountedBesideTheirTab)
     tick(rows[0].id);
     tick(rows[1].id);
     page->tabBar()->tabs()[2]->click();
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitIdle());
     EXPECT_EQ(page->tabBar()->tabTitle(0), t("defaultGroupName") + " · " + translate("tickedOnTab", {{"count", 2}}));
     EXPECT_EQ(page->tabBar()->tabs()[0]->caption(), page->tabBar()->tabTitle(0));
     EXPECT_EQ(page->tabBar()->tabTitle(1), translate(page->tabs()[1].name)) << "no ticks there";

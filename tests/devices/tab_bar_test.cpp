@@ -4,6 +4,7 @@
 
 #include "ui_kit/ins_button.h"
 
+#include "support/idle.h"
 #include "ui_kit/kit_fixture.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ protected:
         auto *bar = new DraggableTabBar(groups(n), [this](int i) { taps.append(i); }, selected, window());
         bar->setFixedWidth(1000);
         bar->show();
-        testsupport::pumpEvents(std::chrono::milliseconds(30));
+        EXPECT_TRUE(testsupport::waitIdle());
         return bar;
     }
     static bool highlighted(const InsButton *tab) { return tab->params().textColor == QColor(Qt::white); }
@@ -99,7 +100,7 @@ TEST_F(TabBar, ARebuildShowsOnlyTheNewTabsAtOnce)
     for (InsButton *button : shownTabs())
         EXPECT_TRUE(bar->tabs().contains(button)) << "an old tab still shows";
 
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    ASSERT_TRUE(testsupport::waitIdle());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(bar->tabs().size(), 2);
     EXPECT_EQ(shownTabs(), bar->tabs());

@@ -2,6 +2,7 @@
 // defaults, the checks of "confirm", serial and Ethernet devices identified and closed again,
 // broadcast devices stored or updated, USB devices through the adds by serial number.
 #include "devices_core/devices_fixture.h"
+#include "support/idle.h"
 
 #include "core/tool/error_code.h"
 #include "core/tool/log_utils.h"
@@ -41,7 +42,7 @@ protected:
                 delete w;
         serial_ports::setLister({});
         await(GlobalDB::instance().database());
-        testsupport::pumpEvents(std::chrono::milliseconds(50));
+        EXPECT_TRUE(testsupport::waitIdle());
         await(GlobalDB::instance().close());
         DevicesTest::TearDown();
     }
@@ -70,7 +71,8 @@ protected:
         settle();
         return dialog;
     }
-    static void settle() { testsupport::pumpEvents(std::chrono::milliseconds(20)); }
+    // Lets what the last step started (queued events, tasks) run to its end.
+    static void settle() { EXPECT_TRUE(testsupport::waitIdle()); }
 
     bool confirm(AddPrinter &dialog)
     {

@@ -3,6 +3,7 @@
 // folder (migrated, with the default groups and accounts), the shipped assets with English
 // texts, the design size as the window size, the toast record and the operation log cleared.
 #include "store/store_fixture.h"
+#include "support/idle.h"
 
 #include "core/tool/app_preferences.h"
 #include "core/tool/localization.h"
@@ -37,7 +38,7 @@ protected:
         // and their inserts reach the log's worker before it is closed (closing while the open
         // still runs makes that open hand out no database).
         testsupport::await(GlobalDB::instance().database());
-        testsupport::pumpEvents(std::chrono::milliseconds(50));
+        EXPECT_TRUE(testsupport::waitIdle());
         testsupport::await(GlobalDB::instance().close());
         orm::clearCurrentUser();
         orm::DataBaseInfo::reset();

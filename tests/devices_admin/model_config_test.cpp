@@ -1,6 +1,7 @@
 // Loading a model's configuration without a printer: the model choices of the sample
 // configuration, and what "confirm" and "cancel" announce.
 #include "admin_fixture.h"
+#include "support/idle.h"
 
 #include "core/request/http_api.h"
 #include "core/tool/config/data_converter.h"
@@ -50,7 +51,7 @@ protected:
         if (pressed)
             pressed->click();
         EXPECT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }));
-        testsupport::pumpEvents(std::chrono::milliseconds(20)); // queued stream events
+        EXPECT_TRUE(testsupport::waitIdle()); // queued stream events
         return result.value_or(AddPrinterInfoWithoutConnect{QStringLiteral("<none>")});
     }
 
@@ -116,7 +117,7 @@ TEST_P(ModelConfigTest, OfferedAndAcceptedOnlyWhileNoPrinterIsInTheBatch)
     page->setModel(QStringLiteral("QR-80"));
     HttpApi::batchIdsList = {7};
     page->confirm();
-    testsupport::pumpEvents(std::chrono::milliseconds(20)); // queued stream events
+    ASSERT_TRUE(testsupport::waitIdle()); // queued stream events
     EXPECT_TRUE(announced->isEmpty());
     EXPECT_EQ(ToastService::toasts(), QStringList{refusal});
     HttpApi::batchIdsList.clear();

@@ -2,6 +2,7 @@
 // checks of a new or edited account, the password kept only as a verifier, and the logged-in
 // account's own copy.
 #include "admin_fixture.h"
+#include "support/idle.h"
 
 #include "core/tool/localization.h"
 #include "devices/user/add_user.h"
@@ -271,7 +272,7 @@ TEST_P(UserAdminTest, ThePasswordMessageComingAndGoingMovesNothingBelowIt)
     auto dialog = dialogFor(std::nullopt);
     static_cast<QWidget *>(dialog.get())->show();
     const auto layoutNow = [&] {
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        EXPECT_TRUE(testsupport::waitIdle());
         return std::pair(dialog->adminChoice()->mapTo(dialog.get(), QPoint()).y(), dialog->sizeHint().height());
     };
     const auto empty = layoutNow();
@@ -290,7 +291,7 @@ TEST_P(UserAdminTest, NameAndPasswordCaptionsShareOneWidthThatHoldsBoth)
         ASSERT_TRUE(Localization::instance().setLocale(locale));
         auto dialog = dialogFor(std::nullopt);
         static_cast<QWidget *>(dialog.get())->show();
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        ASSERT_TRUE(testsupport::waitIdle());
         QLabel *name = dialog->nameInput()->captionLabel();
         QLabel *password = dialog->passwordInput()->captionLabel();
         EXPECT_EQ(name->width(), password->width()) << locale.toStdString();

@@ -77,6 +77,7 @@ TEST_F(MessengerTest, HandlerThatNeverAnswersGivesNotImplementedOnce)
     PendingResult pending;
     auto runner = collect(channel.invokeMethod("m"), &pending);
     ASSERT_TRUE(testsupport::waitUntil([&] { return pending.completions > 0; }));
+    // A span of time on purpose: a second completion must NOT come.
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(pending.completions, 1);
@@ -97,6 +98,7 @@ TEST_F(MessengerTest, OnlyTheFirstAnswerCounts)
     PendingResult pending;
     auto runner = collect(channel.invokeMethod("m"), &pending);
     ASSERT_TRUE(testsupport::waitUntil([&] { return pending.completions > 0; }));
+    // A span of time on purpose: a second completion must NOT come.
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(accepted, (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(pending.completions, 1);

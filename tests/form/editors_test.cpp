@@ -81,7 +81,7 @@ protected:
             QWidget *focus = target ? target : QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
             QTest::keyClicks(focus, QString(c));
-            testsupport::pumpEvents(std::chrono::milliseconds(2));
+            ASSERT_TRUE(testsupport::waitPosted()); // the next key finds the focus the last one moved
         }
     }
     static void leave(QWidget *box)

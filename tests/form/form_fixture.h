@@ -15,6 +15,7 @@
 #include "ui_kit/widget_dialog.h"
 
 #include "device/device_fixture.h"
+#include "support/idle.h"
 #include "fake_wifi_name.h"
 
 #include <QApplication>
@@ -193,7 +194,7 @@ protected:
     void TearDown() override
     {
         // Let a reconnect started by a write finish before the devices go away.
-        testsupport::pumpEvents(std::chrono::milliseconds(60));
+        EXPECT_TRUE(testsupport::waitIdle());
         closeDialogs();
         WifiNameProvider::setInstance(nullptr);
         system_config::setBatchPrinterConfig(std::nullopt);

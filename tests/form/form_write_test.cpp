@@ -381,6 +381,7 @@ TEST_F(FormWrite, AtMostFivePrintersAreWrittenAtOnce)
     }(state.get(), list, &results, &done);
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim.inFlight() == 5; }, std::chrono::milliseconds(3000)));
+    // A span of time on purpose: a sixth request must NOT come while the five are held.
     testsupport::pumpEvents(std::chrono::milliseconds(60));
     EXPECT_EQ(sim.inFlight(), 5) << "a sixth printer waits while five are busy";
     sim.release(rule);
@@ -440,7 +441,7 @@ TEST_F(FormWrite, AWriteWhoseDeviceRowIsGoneReportsWriteFailAndDoesNotReopen)
     write(*state->submit());
     EXPECT_EQ(ToastService::toasts(), QStringList{translate("writeFail")});
     EXPECT_FALSE(ToastService::loadingShown());
-    testsupport::pumpEvents(std::chrono::milliseconds(60));
+    ASSERT_TRUE(testsupport::waitIdle());
     EXPECT_EQ(requestsTo("PrinterOpen", "a"), 0) << "no reopen after a failed write";
 }
 
@@ -477,7 +478,7 @@ TEST_F(FormWrite, ARowWriteHonoursAllowAll)
     set("single", "5");
     await(state->writeRow("single"));
     EXPECT_EQ(ToastService::toasts(), QStringList{translate("notAllowAllTip", {{"label", "Single"}})});
-    testsupport::pumpEvents(std::chrono::milliseconds(40));
+    ASSERT_TRUE(testsupport::waitIdle());
     EXPECT_EQ(keyHex("a", 150), "none");
 
     set("many", "6");
@@ -510,7 +511,7 @@ TEST_F(FormWrite, ARowWriteChecksItsValueFirst)
         await(state->writeRow("n"));
         EXPECT_EQ(ToastService::toasts(), QStringList{c.toast}) << c.value;
     }
-    testsupport::pumpEvents(std::chrono::milliseconds(40));
+    ASSERT_TRUE(testsupport::waitIdle());
     EXPECT_EQ(keyHex("a", 150), "0c") << "nothing was written";
 }
 

@@ -239,6 +239,7 @@ TEST_F(Screen, ScrollingBringsAShownRowToAThirdOfTheView)
 
     form->state()->scrollToField("f30");
     form->state()->scrollToField("nothing");
+    // A span of time on purpose: the bar must NOT move (a scroll is animated).
     testsupport::pumpEvents(std::chrono::milliseconds(30));
     EXPECT_EQ(bar->value(), 0) << "hidden and unknown rows are not scrolled to";
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <vector>
 
 using testsupport::pumpEvents;
@@ -50,10 +52,12 @@ TEST_F(AuthenticationTest, AuthenticatedFollowsItsWaitWhileUnauthenticatedIsImme
     record(bloc);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
 
+    // The authenticated state comes no sooner than its (scaled) second after it was added.
+    QElapsedTimer sinceAdded;
+    sinceAdded.start();
     repository.addStatus(AuthenticationStatus::authenticated);
-    pumpEvents(std::chrono::milliseconds(5));
-    EXPECT_EQ(seen.size(), 1u); // still waiting its second
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_GE(sinceAdded.elapsed(), timing::scaled(std::chrono::seconds(1)).count());
     EXPECT_EQ(seen[1], in);
 
     // Unauthenticated during a wait arrives at once; the authenticated state still follows.
@@ -86,6 +90,8 @@ TEST_F(AuthenticationTest, CloseDisposesTheRepositoryAndEndsPublishing)
     AuthenticationBloc bloc(&repository);
     record(bloc);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    // A longer wait than the other cases, so that a loaded machine still closes within it.
+    timing::setScale(0.2);
     repository.addStatus(AuthenticationStatus::authenticated);
     pumpEvents(std::chrono::milliseconds(5)); // the authenticated wait has begun
     bloc.close();
@@ -93,7 +99,7 @@ TEST_F(AuthenticationTest, CloseDisposesTheRepositoryAndEndsPublishing)
     EXPECT_TRUE(bloc.closed());
     repository.addStatus(AuthenticationStatus::unauthenticated);
     bloc.add(AuthenticationStatusChangeEvent{AuthenticationStatus::unauthenticated});
-    pumpEvents(std::chrono::milliseconds(80));
+    pumpEvents(timing::scaled(std::chrono::seconds(1)) + std::chrono::milliseconds(60));
     EXPECT_EQ(seen.size(), 1u);
 
     // A listener of a disposed repository hears nothing, not even the leading status.

@@ -4,6 +4,7 @@
 // settings), a logged-in account with the edit right, English texts, and a navigation built
 // with small pages that count the automatic reads asked of them.
 #include "core/request/http_api.h"
+#include "support/idle.h"
 #include "core/tool/app_preferences.h"
 #include "core/tool/config/system_config.h"
 #include "core/tool/localization.h"
@@ -82,7 +83,7 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        testsupport::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_TRUE(testsupport::waitIdle());
         system_config::setBatchPrinterConfig(std::nullopt);
         system_config::setSystemConfig(Json::object());
         HttpApi::connectedPrinterDpi.clear();
@@ -127,7 +128,7 @@ protected:
 
     QStringList batchChanges()
     {
-        testsupport::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_TRUE(testsupport::waitIdle());
         return [&] {
             QStringList out;
             for (int n : *changes)

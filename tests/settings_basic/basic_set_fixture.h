@@ -3,6 +3,7 @@
 // 1 and 3; block 2 switched off), devices of the simulated print service, and the area as
 // the settings navigation builds it.
 #include "system_setting/basic_set/basic_set.h"
+#include "support/idle.h"
 #include "system_setting/basic_set/basic_set_common.h"
 
 #include "devices/draggable_tab_bar.h"
@@ -91,7 +92,7 @@ protected:
         return text(page->state()->formData->value(QString::fromLatin1(key)));
     }
     // Lets the queued stream events and the tasks they start run.
-    static void settle() { testsupport::pumpEvents(std::chrono::milliseconds(40)); }
+    static void settle() { EXPECT_TRUE(testsupport::waitIdle()); }
 
     std::unique_ptr<BasicSetCommon> area;
 };

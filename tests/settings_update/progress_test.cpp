@@ -117,8 +117,9 @@ TEST_F(ProgressTest, ErrorCodesAndMissingRepliesEndTheRow)
             EXPECT_TRUE(testsupport::waitUntil([] { return operationLog().contains(translate("downFailed")); }));
         }
         // A poll sent just before the row ended may still be on its way to the service.
-        testsupport::pumpEvents(std::chrono::milliseconds(30));
+        ASSERT_TRUE(testsupport::waitIdle());
         const std::size_t polls = sim.requests("GetProcess").size();
+        // A span of time on purpose: no poll must follow.
         testsupport::pumpEvents(std::chrono::milliseconds(60));
         EXPECT_EQ(sim.requests("GetProcess").size(), polls) << "the row's timer stopped";
     }

@@ -3,6 +3,7 @@
 // shipped texts in English, the cache folder, a fake file-dialog service, and the model entry
 // in use set from the test's own configuration.
 #include "core/tool/app_preferences.h"
+#include "support/idle.h"
 #include "core/tool/config/system_config.h"
 #include "core/tool/files/cache_utils.h"
 #include "core/tool/files/file.h"
@@ -59,7 +60,7 @@ protected:
         // Operation-log lines are written without being awaited: let their open and inserts end
         // before the log is closed.
         testsupport::await(GlobalDB::instance().database());
-        testsupport::pumpEvents(std::chrono::milliseconds(50));
+        EXPECT_TRUE(testsupport::waitIdle());
         testsupport::await(GlobalDB::instance().close());
         orm::clearCurrentUser();
         file::setFileDialogs(nullptr);

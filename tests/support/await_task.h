@@ -32,6 +32,32 @@ inline bool waitUntil(const std::function<bool()> &pred, std::chrono::millisecon
     return true;
 }
 
+namespace detail {
+// Seen once the low-priority event posted to it is delivered: every event of normal priority
+// posted before it, or while the ones before it were delivered, has been delivered then.
+class PostedMarker : public QObject {
+public:
+    bool seen = false;
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        seen = true;
+        return true;
+    }
+};
+} // namespace detail
+
+// Runs the event loop until the events posted so far (queued signals and calls, zero-time
+// single shots) and the ones they post in turn are delivered; answers whether that came within
+// the limit.
+inline bool waitPosted(std::chrono::milliseconds limit = kDefaultLimit)
+{
+    detail::PostedMarker marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), Qt::LowEventPriority);
+    return waitUntil([&] { return marker.seen; }, limit);
+}
+
 // Runs the event loop for a while (lets queued signals and timers fire).
 inline void pumpEvents(std::chrono::milliseconds span)
 {

@@ -8,6 +8,7 @@
 #include "ui_kit/select_widget.h"
 
 #include "device/device_fixture.h"
+#include "support/idle.h"
 
 #include <QLabel>
 #include <QTest>
@@ -121,13 +122,13 @@ protected:
         dialog = new LogoSettingDialog([this] { ++closes; });
         dialog->present();
         ASSERT_TRUE(waitUntil([&] { return !dialog->bloc()->state().loading; }));
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        ASSERT_TRUE(testsupport::waitIdle());
     }
     void pressSet()
     {
         dialog->view()->setButton()->click();
         ASSERT_TRUE(waitUntil([&] { return !dialog->bloc()->state().saving; }));
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        ASSERT_TRUE(testsupport::waitIdle());
     }
     static void pick(SelectWidget *select, const QString &label)
     {

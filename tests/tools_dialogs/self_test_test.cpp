@@ -8,6 +8,7 @@
 #include "ui_kit/ins_button.h"
 
 #include "device/device_fixture.h"
+#include "support/idle.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -54,7 +55,7 @@ protected:
         const std::size_t before = sim.requests("WriteAndReadData_Value_Key").size();
         dialog->page()->readButton()->click();
         ASSERT_TRUE(waitUntil([&] { return sim.requests("WriteAndReadData_Value_Key").size() > before; }));
-        testsupport::pumpEvents(std::chrono::milliseconds(30));
+        ASSERT_TRUE(testsupport::waitIdle()) << "the read has not ended";
     }
     void save(std::optional<QString> path)
     {
@@ -62,7 +63,7 @@ protected:
         dialogs->answerSave(std::move(path));
         dialog->page()->saveButton()->click();
         ASSERT_TRUE(waitUntil([&] { return dialogs->saveCalls.size() > before; }));
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+        ASSERT_TRUE(testsupport::waitIdle()) << "the save has not ended";
     }
 
     std::shared_ptr<testsupport::FakeFileDialogs> dialogs;

@@ -3,6 +3,7 @@
 // service: a model whose "FileParam" the test gives and whose command set is read from key 156,
 // printers that keep stored files, the page state and the panel built as the page builds them.
 #include "device_tools/admin_tools/printer_storage_panel.h"
+#include "support/idle.h"
 
 #include "core/tool/app_preferences.h"
 #include "core/tool/files/file.h"
@@ -39,7 +40,7 @@ protected:
     {
         panel.reset();
         tools.reset();
-        testsupport::pumpEvents(std::chrono::milliseconds(30));
+        EXPECT_TRUE(testsupport::waitIdle());
         file::setFileDialogs(nullptr);
         PrintTest::TearDown();
     }
@@ -77,7 +78,7 @@ protected:
         panel.reset(printer_storage::_buildFileManage(tools.get()));
         tools->initState();
         EXPECT_TRUE(testsupport::waitUntil([&] { return !tools->state().instructionSet.isEmpty(); }));
-        testsupport::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_TRUE(testsupport::waitIdle());
         sim.clearRecords();
         ToastService::clearRecord();
         return *panel;

@@ -54,13 +54,13 @@ protected:
                 QTest::keyClick(focus, Qt::Key_Period);
             else
                 QTest::keyClick(focus, c.toLatin1());
-            testsupport::pumpEvents(std::chrono::milliseconds(5));
+            ASSERT_TRUE(testsupport::waitPosted());
         }
     }
     void press(Qt::Key key)
     {
         QTest::keyClick(QApplication::focusWidget(), key);
-        testsupport::pumpEvents(std::chrono::milliseconds(5));
+        ASSERT_TRUE(testsupport::waitPosted());
     }
     int focusedField() const
     {

@@ -9,8 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
+#include <mutex>
 
 QVariantMap AppPreferences::_values;
 bool AppPreferences::_inMemory = false;
@@ -18,6 +20,12 @@ bool AppPreferences::_opened = false;
 
 namespace {
 const QString kFileName = QStringLiteral("shared_preferences.json");
+
+// Writes may run on a worker thread: one at a time, and each state of the values is numbered
+// (on the GUI thread) so that an older one never replaces a newer one on disk.
+std::mutex g_writeMutex;
+quint64 g_lastGeneration = 0;    // the newest state handed to a write (GUI thread)
+quint64 g_writtenGeneration = 0; // the newest state on disk (under g_writeMutex)
 } // namespace
 
 QString AppPreferences::storeFilePath()
@@ -47,18 +55,28 @@ bool AppPreferences::readFile(const QString &path, QVariantMap &out, QString &er
     return true;
 }
 
-bool AppPreferences::writeFile()
+bool AppPreferences::writeSnapshot(const QString &path, const QVariantMap &values, quint64 generation)
 {
-    if (_inMemory)
-        return true;
-    const QString path = storeFilePath();
+    std::lock_guard lock(g_writeMutex);
+    if (generation < g_writtenGeneration)
+        return true; // a newer state is on disk already
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(QJsonObject::fromVariantMap(_values)).toJson(QJsonDocument::Compact));
-    return file.commit();
+    file.write(QJsonDocument(QJsonObject::fromVariantMap(values)).toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        return false;
+    g_writtenGeneration = generation;
+    return true;
+}
+
+bool AppPreferences::writeFile()
+{
+    if (_inMemory)
+        return true;
+    return writeSnapshot(storeFilePath(), _values, ++g_lastGeneration);
 }
 
 void AppPreferences::init()
@@ -140,7 +158,17 @@ void AppPreferences::setAutoSavePrinterFirmwarePath(bool v) { setValue(QStringLi
 void AppPreferences::setVectorFontPath(const QString &p) { setValue(QStringLiteral("vectorFontPath"), p); }
 void AppPreferences::setPrinterFirmwarePath(const QString &p) { setValue(QStringLiteral("printerFirmwarePath"), p); }
 void AppPreferences::setHeadPortrait(const QString &p) { setValue(QStringLiteral("User_HeadPortrait"), p); }
-void AppPreferences::setAutoLogin() { setValue(QStringLiteral("autoLogin"), true); }
+QFuture<void> AppPreferences::setAutoLogin()
+{
+    const QString key = QStringLiteral("autoLogin");
+    _values.insert(key, true);
+    if (_inMemory)
+        return QtFuture::makeReadyFuture();
+    return QtConcurrent::run([path = storeFilePath(), values = _values, generation = ++g_lastGeneration, key] {
+        if (!writeSnapshot(path, values, generation))
+            LogUtils::d(QStringLiteral("保存偏好设置失败: ") + key);
+    });
+}
 
 void AppPreferences::clearVectorFontPath()
 {

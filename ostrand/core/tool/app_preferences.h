@@ -1,8 +1,9 @@
 #pragma once
 // The preferences store: a small key-value file in the per-user application-support folder.
 // Getters read the in-memory copy; setters and removals write the file through before they
-// return. An unreadable file is moved aside as "<file>.bak" at init and a fresh store used;
+// return (setAutoLogin only starts its write). An unreadable file is moved aside as "<file>.bak" at init and a fresh store used;
 // when even that cannot be written, the store lives in memory only for this run (logged).
+#include <QFuture>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -31,7 +32,10 @@ public:
     static void setVectorFontPath(const QString &path);
     static void setPrinterFirmwarePath(const QString &path);
     static void setHeadPortrait(const QString &path);
-    static void setAutoLogin();
+    // Sets "autoLogin" at once and writes the file on a worker thread: the start-up does not
+    // wait for the disk. The future ends when the file holds it (or a later change). A write
+    // made meanwhile by another setter is never overwritten by this older one.
+    static QFuture<void> setAutoLogin();
 
     static void clearVectorFontPath();
     static void clearPrinterFirmwarePath();
@@ -45,6 +49,7 @@ public:
 private:
     static bool readFile(const QString &path, QVariantMap &out, QString &error);
     static bool writeFile();
+    static bool writeSnapshot(const QString &path, const QVariantMap &values, quint64 generation);
     static QVariantMap _values;
     static bool _inMemory;
     static bool _opened;

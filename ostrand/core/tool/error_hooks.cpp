@@ -4,13 +4,11 @@
 
 #include "engine/application.h"
 
-#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
 namespace error_hooks {
 namespace {
-std::atomic<bool> g_installed{false};
 std::mutex g_observerMutex;
 std::function<void(const QString &)> g_observer;
 
@@ -70,9 +68,7 @@ void install()
                 reportAsyncError(describeCurrentException());
         }
     });
-    g_installed = true;
 }
-bool installed() { return g_installed; }
 
 void reportUiError(const QString &error, const QString &stack)
 {

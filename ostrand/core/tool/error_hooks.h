@@ -12,7 +12,6 @@ namespace error_hooks {
 // application object (engine::Application) goes to reportUiError and the event loop goes on.
 // Before install() errors reported here are still logged.
 void install();
-bool installed();
 // Reports an error raised while building, laying out or painting a view.
 void reportUiError(const QString &error, const QString &stack = {});
 // Reports an uncaught asynchronous error (an event handler or a background completion).

@@ -159,12 +159,6 @@ QString LogUtils::logFilePath()
     return _logFilePath;
 }
 
-bool LogUtils::initialised()
-{
-    std::lock_guard lock(_mutex);
-    return _initialised;
-}
-
 void LogUtils::resetForTesting()
 {
     std::lock_guard lock(_mutex);

@@ -26,7 +26,6 @@ public:
 
     // The application log file; empty until init() found a folder for it.
     static QString logFilePath();
-    static bool initialised();
 
     // One log line for the given time point (without the line end); exposed for tests.
     static QString formatLine(std::chrono::system_clock::time_point when, const QString &message);

@@ -2,7 +2,11 @@
 
 #include "core/tool/error_hooks.h"
 
+#include <atomic>
+
 namespace {
+std::atomic<int> unfinished{0};
+
 QCoro::Task<void> runGuarded(QCoro::Task<void> task)
 {
     try {
@@ -10,11 +14,13 @@ QCoro::Task<void> runGuarded(QCoro::Task<void> task)
     } catch (...) {
         error_hooks::reportAsyncError(error_hooks::describeCurrentException());
     }
+    --unfinished;
 }
 } // namespace
 
 void spawn(QCoro::Task<void> task)
 {
+    ++unfinished;
     // A QCoro task that is dropped keeps running and frees itself when done.
     [[maybe_unused]] auto running = runGuarded(std::move(task));
 }
@@ -27,3 +33,5 @@ void guarded(const std::function<void()> &body)
         error_hooks::reportAsyncError(error_hooks::describeCurrentException());
     }
 }
+
+int spawnedRunning() { return unfinished.load(); }

@@ -27,6 +27,5 @@ QCoro::Task<void> sleep(std::chrono::milliseconds span)
 }
 
 void setScale(double factor) { g_scale = factor > 0 ? factor : 1.0; }
-double scale() { return g_scale.load(); }
 
 } // namespace timing

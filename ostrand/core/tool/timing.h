@@ -22,7 +22,6 @@ inline void precise(QTimer &timer) { timer.setTimerType(Qt::PreciseTimer); }
 
 // Multiplies every pause and time-out; 1.0 in the program. Tests use e.g. 0.01.
 void setScale(double factor);
-double scale();
 
 // Wakes a waiting task when the awaited signal or the limit comes first.
 class Wake : public QObject {

@@ -108,7 +108,6 @@ void ToolsState::setCommandBuffer(const QString &text)
     g_commandBuffer = text;
 }
 
-int ToolsState::commandFormat() { return g_commandFormat; }
 
 void ToolsState::initState()
 {

@@ -55,7 +55,6 @@ public:
     // the two always agree).
     static QString commandBuffer();
     static void setCommandBuffer(const QString &text);
-    static int commandFormat();
 
     const State &state() const { return _state; }
     State &mutableState() { return _state; }

@@ -72,7 +72,6 @@ QString CheckTable::cell(int row, int column) const
 
 bool CheckTable::ticked(int row) const { return row >= 0 && row < _rows.size() && _rows[row].ticked; }
 
-QCheckBox *CheckTable::checkBox(int row) const { return row >= 0 && row < _boxes.size() ? _boxes[row] : nullptr; }
 
 void CheckTable::toggle(int row)
 {

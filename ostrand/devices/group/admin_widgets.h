@@ -46,7 +46,6 @@ public:
     bool ticked(int row) const;
     // What a tap on the row's check box does.
     void toggle(int row);
-    QCheckBox *checkBox(int row) const;
 
 private:
     void rebuild();

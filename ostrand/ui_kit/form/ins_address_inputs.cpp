@@ -73,12 +73,6 @@ void InsIpInput::setValue(const QString &value)
     showParts();
 }
 
-void InsIpInput::setDisabled(bool disabled)
-{
-    _disabled = disabled;
-    showParts();
-}
-
 void InsIpInput::showParts()
 {
     for (int i = 0; i < 4; ++i) {
@@ -150,12 +144,6 @@ void InsMacInput::setValue(const QString &value)
     } else if (pieces.size() == 6) {
         _parts = pieces;
     }
-    showParts();
-}
-
-void InsMacInput::setDisabled(bool disabled)
-{
-    _disabled = disabled;
     showParts();
 }
 

@@ -22,7 +22,6 @@ public:
     // A redraw: a value other than the last one given is split again ("a.b.c.d" gives its four
     // parts, anything else four empty parts).
     void setValue(const QString &value);
-    void setDisabled(bool disabled);
 
     QLineEdit *box(int index) const { return _boxes.at(static_cast<size_t>(index)); }
     QStringList parts() const { return _parts; }
@@ -50,7 +49,6 @@ public:
     // A redraw: "" empties the six parts, a value of six ":"-separated pieces gives them, any
     // other value leaves the parts as they are.
     void setValue(const QString &value);
-    void setDisabled(bool disabled);
 
     InsInput *box(int index) const { return _boxes.at(static_cast<size_t>(index)); }
     QStringList parts() const { return _parts; }

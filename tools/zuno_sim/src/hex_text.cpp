@@ -52,6 +52,5 @@ std::string format(const Bytes& bytes) {
 
 Bytes fromText(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-std::string toText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace zuno_sim::hex

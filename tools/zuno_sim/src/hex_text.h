@@ -18,6 +18,5 @@ std::optional<Bytes> parse(std::string_view text);
 std::string format(const Bytes& bytes);
 
 Bytes fromText(std::string_view text);
-std::string toText(const Bytes& bytes);
 
 }  // namespace zuno_sim::hex

@@ -207,8 +207,6 @@ void Simulator::stop() {
 
 bool Simulator::running() const { return _impl->server && _impl->server->is_running(); }
 int Simulator::port() const { return _impl->port; }
-std::string Simulator::baseUrl() const { return "http://" + _impl->options.host + ":" + std::to_string(port()); }
-
 // ---- devices ------------------------------------------------------------------------------
 
 void Simulator::loadScenarioFile(const std::filesystem::path& file) {
@@ -401,11 +399,6 @@ int Simulator::peakInFlight(const std::string& deviceId) const { return counters
 bool Simulator::waitForInFlight(int count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(_impl->mutex);
   return _impl->changed.wait_for(lock, limit, [&] { return _impl->inFlight >= count; });
-}
-
-bool Simulator::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
-  std::unique_lock lock(_impl->mutex);
-  return _impl->changed.wait_for(lock, limit, [&] { return _impl->records.size() >= count; });
 }
 
 }  // namespace zuno_sim

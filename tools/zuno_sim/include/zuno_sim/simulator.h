@@ -78,7 +78,6 @@ class Simulator {
   void stop();
   bool running() const;
   int port() const;                     // 0 before start()
-  std::string baseUrl() const;          // "http://127.0.0.1:<port>"
 
   // Devices. A scenario file is JSON: {"devices": [ {device}, ... ]} (see scenario.h).
   void loadScenarioFile(const std::filesystem::path& file);
@@ -130,7 +129,6 @@ class Simulator {
   int peakInFlight() const;
   int peakInFlight(const std::string& deviceId) const;
   bool waitForInFlight(int count, std::chrono::milliseconds limit) const;
-  bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
 
   struct Impl;
 
