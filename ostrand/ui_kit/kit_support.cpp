@@ -2,14 +2,18 @@
 
 #include "core/tool/app_paths.h"
 #include "core/tool/localization.h"
+#include "ui_kit/app_text_style.h"
 #include "ui_kit/design_size.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace kit {
 
@@ -30,6 +34,15 @@ QString assetFile(const QString &assetPath)
     if (QFileInfo::exists(direct) || !relative.startsWith(QLatin1String("svg/")))
         return direct;
     return assets.filePath(QStringLiteral("icons/") + relative.mid(4));
+}
+
+int captionWidth(std::initializer_list<const char *> keys, int atLeast, const QString &suffix)
+{
+    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
+    int widest = atLeast;
+    for (const char *key : keys)
+        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + suffix) + 4);
+    return widest;
 }
 
 QString iconPath(const QString &name) { return QStringLiteral("assets/icons/") + name + QStringLiteral(".svg"); }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QSvgRenderer;
@@ -28,6 +29,11 @@ QString iconPath(const QString &name);
 // style sheet every widget inside is styled through style-sheet rules, which costs a page of
 // many widgets (a settings form) most of its time to show.
 void fillBackground(QWidget *widget, const QColor &colour);
+
+// One caption width for every row of a form, so that its boxes and fields line up: `atLeast`,
+// or what the longest of the captions (translation keys, shown followed by `suffix`) needs in
+// the language shown, in the caption style of the kit's rows.
+int captionWidth(std::initializer_list<const char *> keys, int atLeast, const QString &suffix = QStringLiteral(" :"));
 
 } // namespace kit
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,8 +67,8 @@ bool sameChoiceValue(const QVariant &a, const QVariant &b)
 }
 
 // ---------------------------------------------------------------------------------------------
-ChoicePopup::ChoicePopup(QWidget *parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), _list(new QListWidget(this))
+ChoicePopup::ChoicePopup(QWidget *parent, bool card)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), _list(new QListWidget(this)), _card(card)
 {
     setAttribute(Qt::WA_NoMouseReplay); // a tap on the box that closes the list does not reopen it
     setObjectName(QStringLiteral("choicePopup"));
@@ -77,6 +78,11 @@ ChoicePopup::ChoicePopup(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->addWidget(_list);
+    if (_card) {
+        // Drawn by the card itself (paintEvent): no style sheet frame, an opaque window.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        layout->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+    }
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setMouseTracking(true);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choose(_list->row(item)); });
@@ -92,6 +98,63 @@ void ChoicePopup::choose(int row)
     emit chosen(row);
 }
 
+QRect ChoicePopup::cardRect() const
+{
+    return _card ? rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin) : rect();
+}
+
+void ChoicePopup::placeCard(const QPoint &globalTopLeft, const QSize &size)
+{
+    const int m = _card ? shadowMargin : 0;
+    setGeometry(QRect(globalTopLeft - QPoint(m, m), size + QSize(2 * m, 2 * m)));
+}
+
+void ChoicePopup::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (!_card)
+        return;
+    // What lies beneath the window now: the window the card opens from, as it draws itself.
+    QWidget *under = parentWidget() ? parentWidget()->window() : nullptr;
+    _beneath = QPixmap(size());
+    _beneath.fill(Qt::white);
+    if (under) {
+        QPainter painter(&_beneath);
+        const QPoint offset = under->mapFromGlobal(geometry().topLeft());
+        painter.drawPixmap(0, 0, under->grab(QRect(offset, size())));
+    }
+}
+
+void ChoicePopup::paintEvent(QPaintEvent *event)
+{
+    if (!_card) {
+        QFrame::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawPixmap(0, 0, _beneath);
+    // A soft shadow, a little lower than the card: rings of fading grey.
+    const QRectF card = QRectF(cardRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(Qt::NoPen);
+    for (int i = shadowMargin - 1; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 36 / i));
+        p.drawRoundedRect(card.adjusted(-i, -i + 3, i, i + 2).intersected(QRectF(rect())), cardRadius + i, cardRadius + i);
+    }
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor::fromRgba(0xFFD6D6D6), 1));
+    p.drawRoundedRect(card, cardRadius, cardRadius);
+}
+
+void ChoicePopup::mousePressEvent(QMouseEvent *event)
+{
+    if (_card && !cardRect().contains(event->position().toPoint())) {
+        hide(); // the shadow is outside the card
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
 void ChoicePopup::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
@@ -103,8 +166,8 @@ void ChoicePopup::hideEvent(QHideEvent *event)
 // ---------------------------------------------------------------------------------------------
 SelectWidget::SelectWidget(SelectWidgetParams params, QWidget *parent) : SelectWidget(std::move(params), false, parent) {}
 
-SelectWidget::SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent)
-    : QWidget(parent), _params(std::move(params)), _fixed(fixed)
+SelectWidget::SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent, int fixedCaptionWidth)
+    : QWidget(parent), _params(std::move(params)), _fixed(fixed), _fixedCaptionWidth(fixedCaptionWidth)
 {
     build();
     kit::watch(this, [this] { redraw(); });
@@ -120,8 +183,11 @@ SelectWidget::~SelectWidget()
 
 SelectWidget::Look SelectWidget::look() const
 {
-    if (_fixed)
-        return fitToTexts(fixedLook());
+    if (_fixed) {
+        Look l = fixedLook();
+        l.captionWidth = std::max(l.captionWidth, _fixedCaptionWidth);
+        return fitToTexts(l);
+    }
     Look l;
     l.captionWidth = _params.labelWidth.round();
     l.boxWidth = _params.width.round();
@@ -317,6 +383,11 @@ FixedSelectWidget::FixedSelectWidget(SelectWidgetParams params, QWidget *parent)
 {
 }
 
+FixedSelectWidget::FixedSelectWidget(SelectWidgetParams params, int captionWidth, QWidget *parent)
+    : SelectWidget(std::move(params), true, parent, captionWidth)
+{
+}
+
 SelectWidget::Look SelectWidget::fixedLook()
 {
     Look l;
@@ -430,13 +501,13 @@ void FuzzySearchWidget::openCard()
 {
     _open = true;
     _search.clear();
-    auto *card = new ChoicePopup(this);
+    auto *card = new ChoicePopup(this, true);
     card->setObjectName(QStringLiteral("fuzzyCard"));
-    card->setStyleSheet(QStringLiteral("#fuzzyCard { background: white; border: 1px solid #FFD6D6D6; border-radius: 8px; }"
-                                       "QListWidget { border: none; background: white; outline: none; }"
+    card->setStyleSheet(QStringLiteral("QListWidget { border: none; background: white; outline: none; }"
                                        "QListWidget::item { padding: 6px 4px; }"
                                        "QListWidget::item:hover { background: #FFF0F0F0; }"));
-    card->layout()->setContentsMargins(10, 10, 10, 10);
+    const int inside = 10 + ChoicePopup::shadowMargin;
+    card->layout()->setContentsMargins(inside, inside, inside, inside);
     auto *search = new QLineEdit(card);
     search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #FF9E9E9E; border-radius: 4px; padding: 4px; font-size: 12px; }"));
     search->addAction(QIcon(kit::assetFile(kit::iconPath("search"))), QLineEdit::LeadingPosition);
@@ -466,8 +537,8 @@ void FuzzySearchWidget::openCard()
         redraw();
     });
     refill();
-    card->resize(210, 300);
-    card->move(mapToGlobal(QPoint(130, 48)));
+    // Under the box, which follows its caption when the caption needs more than its 130.
+    card->placeCard(mapToGlobal(QPoint(_box->x(), 48)), QSize(210, 300));
     card->show();
     search->setFocus();
     redraw();

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -27,13 +28,25 @@ struct SelItem {
 };
 
 // The pop-up list of a select list or the picker's card. It closes on a tap outside it.
+//
+// As a card (the model picker) it is drawn as the kit's cards are: white, rounded, framed and
+// lifted by a soft shadow. The shadow lies in a margin of the window around the card, over a
+// picture of what lies beneath taken when the card opens (a see-through window would black out
+// on a display without a compositor); a tap in that margin is a tap outside the card.
 class ChoicePopup : public QFrame {
     Q_OBJECT
 public:
-    explicit ChoicePopup(QWidget *parent = nullptr);
+    explicit ChoicePopup(QWidget *parent = nullptr, bool card = false);
     QListWidget *list() const { return _list; }
     // Picks the entry at row as if it had been tapped.
     void choose(int row);
+    // The card's own rectangle within the window (all of it for a plain list).
+    QRect cardRect() const;
+    // Places the card (not its shadow margin) of the given size at a point on the screen.
+    void placeCard(const QPoint &globalTopLeft, const QSize &size);
+
+    static constexpr int shadowMargin = 10;
+    static constexpr int cardRadius = 8;
 
 signals:
     void chosen(int row);
@@ -42,10 +55,15 @@ signals:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QListWidget *_list;
     bool _choosing = false;
+    bool _card;
+    QPixmap _beneath;
 };
 
 bool sameChoiceValue(const QVariant &a, const QVariant &b);
@@ -111,7 +129,7 @@ protected:
         bool openable = true;
         QString captionSuffix = QStringLiteral(" :");
     };
-    SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent);
+    SelectWidget(SelectWidgetParams params, bool fixed, QWidget *parent, int fixedCaptionWidth = 100);
     Look look() const;
     Look fitToTexts(Look l) const;
     static Look fixedLook();
@@ -125,6 +143,7 @@ private:
 
     SelectWidgetParams _params;
     bool _fixed = false;
+    int _fixedCaptionWidth = 100; // the fixed look's caption, or the form's wider caption column
     QString _shownLabel;
     bool _open = false;
     std::optional<QVariant> _selected;
@@ -137,11 +156,13 @@ private:
 
 // The select row of the text print test page: caption 100 wide followed by "：", a box 170 by
 // 30 that can always be opened, entries 48 high. labelWidth, width, height and disabled are
-// not used.
+// not used. A form whose rows share a wider caption column (so that their boxes line up) gives
+// its width as `captionWidth`.
 class FixedSelectWidget : public SelectWidget {
     Q_OBJECT
 public:
     explicit FixedSelectWidget(SelectWidgetParams params, QWidget *parent = nullptr);
+    FixedSelectWidget(SelectWidgetParams params, int captionWidth, QWidget *parent = nullptr);
 };
 
 namespace fuzzy_search {

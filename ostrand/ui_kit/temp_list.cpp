@@ -13,6 +13,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+// The buttons one under the other, each 300 wide where the column holds that.
+constexpr RowOrStackLayout::Spacing buttonSpacing{300, 10, 10, 15};
+} // namespace
+
 TempList::TempList(TempListParams params, QWidget *parent)
     : QWidget(parent), _params(std::move(params)), _selected(_params.selectedIndex)
 {
@@ -42,7 +49,7 @@ TempList::TempList(TempListParams params, QWidget *parent)
     group.buttons = _params.buttons;
     group.alignment = Qt::AlignHCenter;
     _buttons = new InsButtonGroup(group, this);
-    _buttons->rowLayout()->setSpacingRules({300, 10, 10, 15});
+    _buttons->rowLayout()->setSpacingRules(buttonSpacing);
     column->addWidget(_buttons);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { tap(_list->row(item)); });
     kit::watch(this, [this] { redraw(); });
@@ -72,7 +79,17 @@ void TempList::tap(int index)
 
 void TempList::redraw()
 {
-    setFixedWidth(Dim::screen(0.2).round());
+    // 0.2 of the window width, or the room the buttons need at their 300 where that is more
+    // (below about 1650 px); where the page has less room, no less than the buttons' whole
+    // captions need.
+    const int margins = 2 * buttonSpacing.itemMargin;
+    int captions = 0;
+    for (QWidget *button : _params.buttons)
+        captions = std::max(captions, button->sizeHint().width() + margins);
+    const int wanted = std::max({Dim::screen(0.2).round(), buttonSpacing.minItemWidth + margins, captions});
+    setMinimumWidth(captions);
+    setMaximumWidth(wanted);
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     _title->setText(translate(_params.title));
     _title->setStyleSheet(AppTextStyle::setColorStyle().css());
     const int margin = Dim::h(10).round();

@@ -20,7 +20,8 @@ struct TempListParams {
     QList<QWidget *> buttons;        // owned
     int selectedIndex = -1;          // outside the list: nothing highlighted
     std::function<void(int)> onSelect;
-    double width = 0.2;              // the list is always 0.2 of the window width
+    double width = 0.2;              // the list is 0.2 of the window width, or what its 300-wide
+                                     // buttons need where that is more (see TempList::redraw)
 };
 
 class TempList : public QWidget {

@@ -22,6 +22,8 @@
 
 #include "core/tool/error_code.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -470,6 +472,37 @@ TEST_F(WifiCertTest, AJobWhosePageClosesMeanwhileRunsToItsEndWithoutThePage)
         EXPECT_EQ(ToastService::toasts(), QStringList{tr("writeSuccess")});
         EXPECT_TRUE(splitFilesGone());
         sim.removeRule(rule);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WifiCertTest, TheFieldsOfEveryPanelStartAtOnePosition)
+{
+    // The server settings under the download panel: one caption column for the whole page, so
+    // every field starts where the certificate's field starts, in each mode and download type.
+    for (int mode : {1, 2}) {
+        for (int type : {0, 1}) {
+            WifiSecretCertificate &cert = open(mode);
+            cert.setDownloadType(type);
+            cert.resize(1100, 800);
+            cert.show();
+            QCoreApplication::processEvents();
+            QList<int> starts;
+            QStringList names;
+            for (InputWidget *input : cert.findChildren<InputWidget *>()) {
+                if (!input->isVisibleTo(&cert))
+                    continue;
+                starts << input->field()->mapTo(&cert, QPoint(0, 0)).x();
+                names << input->objectName();
+            }
+            ASSERT_GE(starts.size(), 3) << "mode " << mode << " type " << type;
+            for (int i = 1; i < starts.size(); ++i)
+                EXPECT_EQ(starts.at(i), starts.first()) << names.at(i).toStdString() << " against " << names.first().toStdString()
+                                                        << ", mode " << mode << " type " << type;
+        }
     }
 }
 

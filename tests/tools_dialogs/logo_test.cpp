@@ -303,3 +303,24 @@ TEST_F(LogoTest, ASecondSetWhileSavingIsIgnored)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LogoTest, TheBoxesOfBothLogosStartAtOnePositionInEachLanguage)
+{
+    connectAll({printer()});
+    for (const char *locale : {"en-US", "ru-RU"}) {
+        ASSERT_TRUE(Localization::instance().setLocale(QString::fromLatin1(locale)));
+        delete dialog.data();
+        open();
+        LogoSettingView *view = dialog->view();
+        const int first = view->pictureSelect(1)->box()->mapTo(view, QPoint(0, 0)).x();
+        for (int slot : {1, 2}) {
+            EXPECT_EQ(view->pictureSelect(slot)->box()->mapTo(view, QPoint(0, 0)).x(), first) << locale << " logo " << slot;
+            EXPECT_EQ(view->modeSelect(slot)->box()->mapTo(view, QPoint(0, 0)).x(), first) << locale << " logo " << slot;
+        }
+    }
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
+}
+
+} // namespace

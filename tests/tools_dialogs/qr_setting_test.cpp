@@ -17,6 +17,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,6 +197,33 @@ TEST_F(QrSettingTest, ClosingTheDialogEndsTheStateHolder)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
     EXPECT_TRUE(bloc.isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QrSettingTest, EveryRowsBoxStartsAtOnePositionInEachLanguage)
+{
+    // The captions differ in width ("Wi-Fi password" against "Function"): the rows share one
+    // caption column, so the select box and the fields line up.
+    for (const char *locale : {"en-US", "ru-RU"}) {
+        ASSERT_TRUE(Localization::instance().setLocale(QString::fromLatin1(locale)));
+        delete dialog.data();
+        dialog = new QrSettingView;
+        dialog->present();
+        QCoreApplication::processEvents();
+        const int select = form()->functionSelect()->box()->mapTo(form(), QPoint(0, 0)).x();
+        EXPECT_EQ(form()->wifiNameInput()->fieldFrame()->mapTo(form(), QPoint(0, 0)).x(), select) << locale;
+        EXPECT_EQ(form()->wifiPasswordInput()->fieldFrame()->mapTo(form(), QPoint(0, 0)).x(), select) << locale;
+        pick(form()->functionSelect(), translate(QStringLiteral("qr_setting_type_volume")));
+        pick(form()->modeSelect(), translate(QStringLiteral("set")));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form()->volumeSelect()->isVisibleTo(dialog));
+        EXPECT_EQ(form()->modeSelect()->box()->mapTo(form(), QPoint(0, 0)).x(), select) << locale;
+        EXPECT_EQ(form()->volumeSelect()->box()->mapTo(form(), QPoint(0, 0)).x(), select) << locale;
+    }
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
 }
 
 } // namespace

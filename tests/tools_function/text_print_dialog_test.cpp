@@ -4,6 +4,8 @@
 
 #include "device_tools/print_text/print_text_test.h"
 
+#include "core/tool/localization.h"
+
 #include "ui_kit/ins_button.h"
 #include "ui_kit/select_widget.h"
 
@@ -13,6 +15,8 @@
 #include <QPlainTextEdit>
 
 #include "core/tool/timing.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +267,26 @@ TEST_F(TextPrintDialog, WithoutAPrinterTheFormComesAtOnce)
     waitLoaded();
     EXPECT_EQ(page->state().instructionSet, "AUTO");
     EXPECT_EQ(sim.requestCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextPrintDialog, TheThreeBoxesStartAtOnePositionInEachLanguage)
+{
+    // "Command set", "Encoding" and "Font" differ in width: one caption column for the three.
+    for (const char *locale : {"en-US", "ru-RU"}) {
+        ASSERT_TRUE(Localization::instance().setLocale(QString::fromLatin1(locale)));
+        delete page.data();
+        open();
+        QCoreApplication::processEvents();
+        const int first = page->instructionSetSelect()->box()->mapTo(page, QPoint(0, 0)).x();
+        EXPECT_EQ(page->languageSelect()->box()->mapTo(page, QPoint(0, 0)).x(), first) << locale;
+        EXPECT_EQ(page->fontSelect()->box()->mapTo(page, QPoint(0, 0)).x(), first) << locale;
+        EXPECT_GE(page->instructionSetSelect()->captionLabel()->width(), 100) << locale << ": never narrower than its own 100";
+    }
+    ASSERT_TRUE(Localization::instance().setLocale(QStringLiteral("en-US")));
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
 #include "devices/device_list/device_list_page.h"
+#include "devices/draggable_tab_bar.h"
 #include "home/navigation_menu.h"
 #include "home/system_parameter_navigation.h"
 #include "login/login_bloc.h"
 #include "login/login_form.h"
+#include "system_setting/port_set/port_set.h"
+#include "ui_kit/form/dynamic_form_screen.h"
+#include "ui_kit/form/ins_radio_group.h"
 #include "ui_kit/info_list.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
@@ -24,12 +28,16 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
-#include <QTabBar>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 
 #include <iostream>
+#include <optional>
 
 namespace tour {
 namespace {
@@ -69,6 +77,17 @@ QString captionOf(QWidget *widget)
     return widget->objectName();
 }
 
+// Clicks the widget as the operator does, after scrolling it into view where it lies in a
+// scrolled area: the click lands on whatever the window shows at that point.
+void clickAsOperator(QWidget *widget, std::optional<QPoint> at = std::nullopt)
+{
+    for (QWidget *w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w))
+            scroll->ensureWidgetVisible(widget, 0, 0);
+    QApplication::processEvents();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.value_or(widget->rect().center()));
+}
+
 // Types into a field as the operator does: the old text selected and replaced.
 void typeInto(InputWidget *input, const QString &text)
 {
@@ -81,6 +100,10 @@ void typeInto(InputWidget *input, const QString &text)
 ScreenTour::ScreenTour(QWidget *mainWindow, TourOptions options) : _main(mainWindow), _options(std::move(options))
 {
     QDir().mkpath(_options.outDir);
+    // The pictures of an earlier run go: stops come and go between runs, and their numbers move.
+    QDir out(_options.outDir);
+    for (const QString &old : out.entryList({QStringLiteral("[0-9][0-9][0-9]_*.png")}, QDir::Files))
+        out.remove(old);
 }
 
 void ScreenTour::note(const QString &failure)
@@ -257,10 +280,25 @@ void ScreenTour::deviceListStops(DeviceList *list)
     for (const auto &[name, open] : dialogs) {
         open();
         settle();
-        if (openWindows().size() > before.size())
+        if (openWindows().size() > before.size()) {
             stop(QString::fromLatin1(name));
-        else
+            // The model picker's card, as a click on its box opens it.
+            for (FuzzySearchWidget *picker : openWindows().last()->findChildren<FuzzySearchWidget *>()) {
+                if (!picker->isVisible())
+                    continue;
+                clickAsOperator(picker->box());
+                if (waitFor([picker] { return picker->card() && picker->card()->isVisible(); }, 5000)) {
+                    settle(100);
+                    stop(QStringLiteral("%1_modelPicker").arg(QString::fromLatin1(name)));
+                    picker->card()->hide();
+                    settle(100);
+                } else {
+                    note(QStringLiteral("%1: a click on the model picker did not open its card").arg(QString::fromLatin1(name)));
+                }
+            }
+        } else {
             note(QStringLiteral("%1: no dialog opened").arg(QString::fromLatin1(name)));
+        }
         closeWindowsBut(before);
     }
 }
@@ -290,17 +328,10 @@ void ScreenTour::explorePage(SystemParameterNavigation *nav, int index, const QS
     QWidget *page = nav->page(index);
     const QString pageName = navigation_menu::menuAll().value(index).name;
     // Tabs first: each one is a stop.
-    for (QTabBar *tabs : page->findChildren<QTabBar *>()) {
-        if (!tabs->isVisible())
-            continue;
-        for (int t = 1; t < tabs->count(); ++t) {
-            tabs->setCurrentIndex(t);
-            settle();
-            stop(QStringLiteral("%1_%2_tab_%3").arg(prefix, pageName, tabs->tabText(t)));
-        }
-        tabs->setCurrentIndex(0);
-        settle();
-    }
+    tabStops(page, QStringLiteral("%1_%2").arg(prefix, pageName));
+    scrollStops(page, QStringLiteral("%1_%2").arg(prefix, pageName));
+    if (index == navigation_menu::portSet)
+        certificateStops(nav, prefix);
     QSet<QString> pressed;
     QList<QPointer<QWidget>> targets;
     for (QAbstractButton *button : page->findChildren<QAbstractButton *>())
@@ -335,17 +366,225 @@ void ScreenTour::explorePage(SystemParameterNavigation *nav, int index, const QS
     }
 }
 
+bool ScreenTour::openFromMenu(SystemParameterNavigation *nav, int index)
+{
+    const QString name = navigation_menu::menuAll().value(index).name;
+    RightNavBar *bar = nav->menuList()->navBar();
+    QWidget *entry = bar->entryWidget(index);
+    if (!entry) {
+        note(QStringLiteral("menu: no entry for %1").arg(name));
+        return false;
+    }
+    // On the user header, beside the avatar (a click on the avatar picks a picture).
+    std::optional<QPoint> at;
+    if (QWidget *avatar = bar->avatar(); avatar && entry->isAncestorOf(avatar))
+        at = QPoint((avatar->geometry().right() + entry->width()) / 2, entry->height() / 2);
+    clickAsOperator(entry, at);
+    settle(100);
+    bool shown = waitFor([nav, index] { return nav->currentPageIndex() == index; }, 5000);
+    if (!shown)
+        note(QStringLiteral("menu: a click on %1 did not open its page").arg(name));
+    else if (nav->menuList()->selectedIndex() != index)
+        note(QStringLiteral("menu: %1 is open but the menu marks another entry").arg(name));
+    return shown;
+}
+
+void ScreenTour::scrollStops(QWidget *page, const QString &prefix)
+{
+    for (QScrollArea *area : page->findChildren<QScrollArea *>()) {
+        if (!area->isVisible() || area->height() < page->height() / 2)
+            continue;
+        QScrollBar *bar = area->verticalScrollBar();
+        if (bar->maximum() <= 0)
+            continue;
+        // A screen at a time, as the operator scrolls down, from the top to the end.
+        bar->setValue(0);
+        for (int screen = 1; bar->value() < bar->maximum() && screen < 10; ++screen) {
+            bar->setValue(bar->value() + bar->pageStep());
+            settle(100);
+            stop(QStringLiteral("%1_scrolled_%2").arg(prefix).arg(screen));
+        }
+        bar->setValue(0);
+        settle(100);
+        return; // the page's own scrolled area; those within it scroll with it
+    }
+}
+
+void ScreenTour::tabStops(QWidget *page, const QString &prefix)
+{
+    for (DraggableTabBar *bar : page->findChildren<DraggableTabBar *>()) {
+        if (!bar->isVisible() || bar->tabs().size() < 2)
+            continue;
+        const int first = bar->selectedIndex();
+        for (int t = 0; t < bar->tabs().size(); ++t) {
+            if (t == first)
+                continue;
+            const QString title = bar->tabTitle(t);
+            clickAsOperator(bar->tabs().at(t));
+            settle();
+            if (bar->selectedIndex() != t)
+                note(QStringLiteral("%1: a click on the tab %2 did not select it").arg(prefix, title));
+            stop(QStringLiteral("%1_tab_%2").arg(prefix, title));
+        }
+        if (first >= 0 && first < bar->tabs().size()) {
+            clickAsOperator(bar->tabs().at(first));
+            settle();
+        }
+    }
+    if (auto *ports = qobject_cast<PortSet *>(page)) {
+        // The interface modules: one shown at a time, chosen by its button.
+        const QStringList modules = [ports] {
+            QStringList names;
+            for (QAbstractButton *button : ports->moduleButtons())
+                names << button->objectName();
+            return names;
+        }();
+        for (const QString &module : modules) {
+            if (ports->state()->currentModuleKey() == module.mid(module.indexOf(QLatin1Char('.')) + 1))
+                continue;
+            auto *button = ports->findChild<QAbstractButton *>(module);
+            if (!button) {
+                note(QStringLiteral("%1: the module button %2 went away").arg(prefix, module));
+                continue;
+            }
+            const QString caption = button->text();
+            clickAsOperator(button);
+            settle();
+            stop(QStringLiteral("%1_tab_%2").arg(prefix, caption));
+        }
+    }
+}
+
+bool ScreenTour::pickChoice(SelectWidget *select, int row, const QString &listStop)
+{
+    const QString what = describe(select);
+    clickAsOperator(select->box());
+    if (!waitFor([select] { return select->popup() && select->popup()->isVisible(); }, 5000)) {
+        note(QStringLiteral("%1: a click on the select box did not open its list").arg(what));
+        return false;
+    }
+    settle(100);
+    if (!listStop.isEmpty())
+        stop(listStop);
+    QListWidget *list = select->popup()->list();
+    if (row < 0 || row >= list->count()) {
+        note(QStringLiteral("%1: the list has no choice %2").arg(what).arg(row));
+        return false;
+    }
+    // The page may build the select box anew for the choice: the list goes with it.
+    const QPointer<ChoicePopup> popup(select->popup());
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
+    if (!waitFor([popup] { return !popup || !popup->isVisible(); }, 5000)) {
+        note(QStringLiteral("%1: a click on a choice did not close the list").arg(what));
+        return false;
+    }
+    return true;
+}
+
+bool ScreenTour::switchWifiOn(PortSet *ports)
+{
+    DynamicFormScreen *form = ports->currentForm();
+    FormRow *row = form ? form->row(QStringLiteral("wifi.switch")) : nullptr;
+    auto *group = row ? row->findChild<InsRadioGroup *>() : nullptr;
+    if (!group)
+        return false;
+    const QList<FormOption> &options = row->field()->options;
+    for (int i = 0; i < options.size() && i < group->buttons().size(); ++i) {
+        if (options.at(i).value != FormValue("1") && options.at(i).value != FormValue(1))
+            continue;
+        if (group->checkedIndex() != i) {
+            clickAsOperator(group->buttons().at(i));
+            settle();
+        }
+        return group->checkedIndex() == i;
+    }
+    return false;
+}
+
+void ScreenTour::certificateStops(SystemParameterNavigation *nav, const QString &prefix)
+{
+    auto *ports = qobject_cast<PortSet *>(nav->page(navigation_menu::portSet));
+    if (!ports)
+        return;
+    const QString name = prefix + QStringLiteral("_portSet_certificate");
+    for (const QString &security : {QStringLiteral("EAP-TLS"), QStringLiteral("EAP-PEAP")}) {
+        if (auto *wifi = ports->findChild<QAbstractButton *>(QStringLiteral("module.wifi"))) {
+            if (ports->state()->currentModuleKey() != QStringLiteral("wifi")) {
+                clickAsOperator(wifi);
+                settle();
+            }
+        } else {
+            note(name + QStringLiteral(": the page offers no Wi-Fi module"));
+            return;
+        }
+        // The security choice shows once Wi-Fi is switched on.
+        if (!switchWifiOn(ports)) {
+            note(name + QStringLiteral(": Wi-Fi cannot be switched on"));
+            return;
+        }
+        // The select box that offers the security choice.
+        SelectWidget *choice = nullptr;
+        int row = -1;
+        for (SelectWidget *select : ports->findChildren<SelectWidget *>()) {
+            if (!select->isVisible())
+                continue;
+            const QList<SelItem> &items = select->params().items;
+            for (int i = 0; i < items.size(); ++i)
+                if (items.at(i).label == security) {
+                    choice = select;
+                    row = i;
+                }
+        }
+        if (!choice) {
+            note(QStringLiteral("%1: no select box offers %2").arg(name, security));
+            return;
+        }
+        if (!pickChoice(choice, row, QStringLiteral("%1_choices").arg(name)))
+            return;
+        if (!waitFor([ports] { return ports->certificateButton() != nullptr && ports->certificateButton()->isVisible(); }, 5000)) {
+            note(QStringLiteral("%1: choosing %2 shows no certificate button").arg(name, security));
+            closeWindowsBut({});
+            return;
+        }
+        settle();
+        const QList<QWidget *> before = openWindows();
+        clickAsOperator(ports->certificateButton());
+        settle();
+        if (openWindows().size() <= before.size()) {
+            note(QStringLiteral("%1: the certificate button opened no dialog for %2").arg(name, security));
+            continue;
+        }
+        stop(QStringLiteral("%1_%2").arg(name, security));
+        // Each way of downloading, as its select box offers them.
+        if (auto *type = openWindows().last()->findChild<SelectWidget *>(QStringLiteral("downloadType"))) {
+            const QList<SelItem> items = type->params().items;
+            for (int i = 1; i < items.size(); ++i)
+                if (pickChoice(type, i, QString())) {
+                    settle();
+                    stop(QStringLiteral("%1_%2_%3").arg(name, security, items.at(i).label));
+                }
+        } else {
+            note(QStringLiteral("%1: the certificate dialog offers no download type").arg(name));
+        }
+        closeWindowsBut(before);
+    }
+}
+
 void ScreenTour::pageStops(SystemParameterNavigation *nav, const QString &prefix, bool explore)
 {
     for (const MenuMap &entry : QList<MenuMap>(nav->visibleMenus())) {
         if (!navigation())
             return;
-        nav->onMenuSelect(entry.index);
+        if (!openFromMenu(nav, entry.index))
+            continue;
         settle(400);
         stop(QStringLiteral("%1_%2").arg(prefix, entry.name));
         closeWindowsBut({});
         if (explore && entry.index != navigation_menu::deviceList)
             explorePage(nav, entry.index, prefix);
+        else if (explore)
+            tabStops(nav->page(entry.index), QStringLiteral("%1_%2").arg(prefix, entry.name));
         closeWindowsBut({});
     }
 }
@@ -377,7 +616,7 @@ bool ScreenTour::run()
     pageStops(nav, QStringLiteral("two"), false);
 
     // One printer: every page, and what its buttons open.
-    nav->onMenuSelect(navigation_menu::deviceList);
+    openFromMenu(nav, navigation_menu::deviceList);
     settle();
     const qint64 keep = HttpApi::batchIdsList.isEmpty() ? -1 : HttpApi::batchIdsList.last();
     spawn(list->_closeDevice());

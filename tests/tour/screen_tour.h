@@ -15,6 +15,8 @@
 #include <functional>
 
 class DeviceList;
+class PortSet;
+class SelectWidget;
 class SystemParameterNavigation;
 
 namespace tour {
@@ -54,6 +56,22 @@ private:
     void loginStops();
     void deviceListStops(DeviceList *list);
     void pageStops(SystemParameterNavigation *nav, const QString &prefix, bool explore);
+    // Opens the page of the menu entry as the operator does, by a click on the entry in the side
+    // menu; false (with a failure) when the menu does not then show the page as the open one.
+    bool openFromMenu(SystemParameterNavigation *nav, int index);
+    // Every tab of every tab bar on the page (the pill tabs of the settings pages and the
+    // device list, the module buttons of the port settings) as a stop of its own.
+    void tabStops(QWidget *page, const QString &prefix);
+    // A long page scrolled down a screen at a time, each screen a stop.
+    void scrollStops(QWidget *page, const QString &prefix);
+    // The Wi-Fi module of the port settings with each enterprise security choice picked in its
+    // select box, and the certificate dialog its button opens.
+    void certificateStops(SystemParameterNavigation *nav, const QString &prefix);
+    // Picks the choice at `row` of the select box as the operator does: a click on the box, then
+    // on the choice in its list (a picture of the open list first when `listStop` is given).
+    bool pickChoice(SelectWidget *select, int row, const QString &listStop);
+    // Switches Wi-Fi on in the shown Wi-Fi module, by its radio button.
+    bool switchWifiOn(PortSet *ports);
     // Presses every distinct button of the page once; a dialog it opens is a stop.
     void explorePage(SystemParameterNavigation *nav, int index, const QString &prefix);
     void feedbackStops();

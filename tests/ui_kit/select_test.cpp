@@ -230,8 +230,10 @@ TEST_F(FuzzyTest, TypingFiltersAndTappingChooses)
     ASSERT_TRUE(picker.isOpen());
     ASSERT_NE(picker.searchField(), nullptr);
     EXPECT_EQ(picker.searchField()->placeholderText(), QStringLiteral("Search..."));
-    EXPECT_EQ(picker.card()->size(), QSize(210, 300));
-    EXPECT_EQ(picker.card()->pos(), picker.mapToGlobal(QPoint(130, 48)));
+    EXPECT_EQ(picker.card()->cardRect().size(), QSize(210, 300));
+    // Under the box, which stands after the caption: 130, or what the caption needs.
+    ASSERT_GE(picker.box()->x(), 130);
+    EXPECT_EQ(picker.card()->mapToGlobal(picker.card()->cardRect().topLeft()), picker.mapToGlobal(QPoint(picker.box()->x(), 48)));
     QTest::keyClicks(picker.searchField(), QStringLiteral("ab"));
     EXPECT_EQ(picker.searchText(), QStringLiteral("ab"));
     ASSERT_EQ(picker.card()->list()->count(), 1);
@@ -269,6 +271,40 @@ TEST_F(FuzzyTest, OpeningAndClosingWithoutAChoiceChangesNothing)
 }
 
 } // namespace
+
+TEST_F(FuzzyTest, TheCardIsRoundedFramedAndLiftedByAShadowOverWhatLiesBeneath)
+{
+    // A page of one strong colour under the picker: what the card shows of it tells its look.
+    const QColor page(40, 120, 200);
+    QPalette palette = window()->palette();
+    palette.setColor(QPalette::Window, page);
+    window()->setPalette(palette);
+    window()->setAutoFillBackground(true);
+    FuzzySearchWidget picker(params(), window());
+    picker.move(20, 20);
+    picker.show();
+    QCoreApplication::processEvents();
+    picker.toggle();
+    ASSERT_TRUE(picker.isOpen());
+    ChoicePopup *card = picker.card();
+    QCoreApplication::processEvents();
+    const QImage shown = card->grab().toImage();
+    const QRect r = card->cardRect();
+    const auto near = [](const QColor &a, const QColor &b, int d) {
+        return std::abs(a.red() - b.red()) <= d && std::abs(a.green() - b.green()) <= d && std::abs(a.blue() - b.blue()) <= d;
+    };
+    EXPECT_TRUE(near(shown.pixelColor(r.center().x(), r.top() + 4), Qt::white, 0)) << "the card is white";
+    EXPECT_FALSE(near(shown.pixelColor(r.topLeft()), Qt::white, 60)) << "its corners are rounded: the page shows there";
+    EXPECT_TRUE(near(shown.pixelColor(r.left(), r.center().y()), QColor::fromRgba(0xFFD6D6D6), 12)) << "a framed edge";
+    const QColor shadow = shown.pixelColor(r.center().x(), r.bottom() + 3);
+    const QColor beyond = shown.pixelColor(r.center().x(), shown.height() - 1);
+    EXPECT_TRUE(near(beyond, page, 12)) << "the page beneath shows around the card";
+    EXPECT_LT(shadow.lightness(), beyond.lightness()) << "a shadow under the card";
+    // A tap in the shadow is outside the card: it closes the card without a choice.
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(r.center().x(), r.bottom() + 3));
+    EXPECT_FALSE(picker.isOpen());
+    EXPECT_TRUE(selected.isEmpty());
+}
 
 TEST_F(FuzzyTest, TheCaptionIsShownWholeWithItsColon)
 {

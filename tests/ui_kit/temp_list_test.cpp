@@ -5,6 +5,7 @@
 #include "ui_kit/ins_button_group.h"
 #include "ui_kit/temp_list.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -65,7 +66,58 @@ TEST_F(TempListTest, EmptyListShowsHeadingBoxAndButtons)
     EXPECT_EQ(list.list()->count(), 0);
     EXPECT_EQ(list.titleLabel()->text(), QStringLiteral("Search"));
     EXPECT_EQ(list.buttonRow()->buttons().size(), 1);
-    EXPECT_EQ(list.width(), 200) << "always 0.2 of the window width";
+    EXPECT_EQ(list.maximumWidth(), 330) << "0.2 of the window width holds no 300-wide buttons: the room they need";
+}
+
+TEST_F(TempListTest, ButtonsKeepTheir300WhereThePageHasTheRoomAndWholeCaptionsWhereNot)
+{
+    // Two lists side by side in a page of the given width, as the printer's storage shows them.
+    struct Case {
+        QSize window;
+        int pageWidth;
+        int listWidth;  // -1: as wide as the page leaves it
+        int buttonWidth; // -1: less than 300, the caption whole
+    };
+    const QList<Case> cases{
+        {{1920, 1080}, 1200, 384, 300}, // 0.2 of the window holds the buttons
+        {{1366, 860}, 900, 330, 300},   // 0.2 would be 273: the room the buttons need
+        {{1000, 700}, 500, -1, -1},     // not even that: down to the whole captions
+    };
+    for (const Case &c : cases) {
+        DesignSize::setWindowSize(c.window);
+        QWidget page;
+        page.resize(c.pageWidth, 700);
+        auto *grid = new QGridLayout(&page);
+        grid->setContentsMargins(0, 0, 0, 0);
+        QList<TempList *> lists;
+        for (int i = 0; i < 2; ++i) {
+            TempListParams p = params({"a.tpl"}, 0);
+            InsButtonParams b;
+            b.title = QStringLiteral("printSelTem");
+            p.buttons << new InsButton(b);
+            lists << new TempList(p);
+            grid->addWidget(lists.last(), 0, i);
+        }
+        page.show();
+        QCoreApplication::processEvents();
+        for (TempList *list : lists) {
+            const QString where = QStringLiteral("%1 x %2").arg(c.window.width()).arg(c.window.height());
+            if (c.listWidth > 0) {
+                EXPECT_EQ(list->width(), c.listWidth) << where.toStdString();
+            }
+            EXPECT_LE(list->geometry().right(), page.width() - 1) << where.toStdString();
+            for (QWidget *w : list->buttonRow()->buttons()) {
+                auto *button = static_cast<InsButton *>(w);
+                if (c.buttonWidth > 0) {
+                    EXPECT_EQ(button->width(), c.buttonWidth) << where.toStdString();
+                } else {
+                    EXPECT_LT(button->width(), 300) << where.toStdString();
+                }
+                EXPECT_GE(button->width() - 2 * button->captionPadding(), button->fontMetrics().horizontalAdvance(button->text()))
+                    << where.toStdString() << " " << button->text().toStdString() << " is cut";
+            }
+        }
+    }
 }
 
 TEST_F(TempListTest, TheSpaceAboveAndBelowTheBoxLiesOutsideItsBorder)

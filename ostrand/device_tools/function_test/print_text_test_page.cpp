@@ -15,6 +15,7 @@
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
 #include "ui_kit/ins_button.h"
+#include "ui_kit/kit_support.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,14 +97,16 @@ PrintTextTestPage::PrintTextTestPage(QWidget *parent) : QWidget(parent)
     });
     form->addWidget(_text);
 
-    auto makeSelect = [this](const QString &labelKey, std::function<void(const QString &)> store) {
+    // One caption column for the three rows, so that their boxes line up.
+    const int captionWidth = kit::captionWidth({"instructionSet", "textEncoding", "userFont"}, 100, QStringLiteral("："));
+    auto makeSelect = [this, captionWidth](const QString &labelKey, std::function<void(const QString &)> store) {
         SelectWidgetParams params;
         params.label = translate(labelKey);
         params.onChange = [this, store = std::move(store)](const QVariant &value) {
             store(value.toString());
             redraw();
         };
-        return new FixedSelectWidget(std::move(params), _formView);
+        return new FixedSelectWidget(std::move(params), captionWidth, _formView);
     };
     _instructionSet = makeSelect(QStringLiteral("instructionSet"), [this](const QString &v) { _state.instructionSet = v; });
     _language = makeSelect(QStringLiteral("textEncoding"), [this](const QString &v) { _state.language = v; });

@@ -4,6 +4,7 @@
 #include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/panel.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/select_widget.h"
 
 #include <QPointer>
@@ -19,7 +20,8 @@ SelectWidget *logoSelect(const char *label, std::function<void(const QVariant &)
 {
     SelectWidgetParams params;
     params.label = translate(QString::fromLatin1(label));
-    params.labelWidth = Dim::w(150);
+    // One caption column for both choices of both logos, so that their boxes line up.
+    params.labelWidth = Dim::px(kit::captionWidth({"picture", "logoDisplayMode"}, Dim::w(150).round()));
     params.width = Dim::w(260);
     params.onChange = std::move(onChange);
     return new SelectWidget(std::move(params), parent);

@@ -5,6 +5,7 @@
 #include "device_tools/qr_setting/qr_code_image.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/input_widget.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/select_widget.h"
 
 #include <QLabel>
@@ -15,6 +16,12 @@
 namespace {
 
 constexpr double previewSide = 220;
+
+// One caption column for every row of the form, so that its boxes and fields line up.
+Dim captionColumn()
+{
+    return Dim::px(kit::captionWidth({"function", "mode", "volume", "wifiName", "wifiPassword"}, 120));
+}
 
 // The items of a select row: label and value are each option's title.
 template <typename Option>
@@ -43,6 +50,7 @@ SelectWidget *selectRow(const char *label, QrSettingBloc *bloc, QWidget *parent)
     SelectWidgetParams params;
     params.items = itemsOf(Option::values());
     params.label = translate(QString::fromLatin1(label));
+    params.labelWidth = captionColumn();
     params.width = Dim::w(300);
     params.onChange = [target, label](const QVariant &picked) {
         debug_log::debugLog(QStringLiteral("qr setting ") + QString::fromLatin1(label) + QStringLiteral(" picked: ") +
@@ -57,6 +65,7 @@ InputWidget *textRow(const char *label, bool masked, std::function<void(const QS
 {
     InputWidgetParams params;
     params.label = translate(QString::fromLatin1(label));
+    params.labelWidth = captionColumn();
     params.width = Dim::w(300);
     params.fixedWidth = true;
     params.obscureText = masked;

@@ -4,7 +4,6 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
 #include "ui_kit/app_colors.h"
-#include "ui_kit/app_text_style.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/kit_support.h"
@@ -12,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -114,14 +112,7 @@ void CheckTable::rebuild()
     _body = body;
 }
 
-Dim captionWidth(std::initializer_list<const char *> keys, Dim atLeast)
-{
-    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
-    int widest = 0;
-    for (const char *key : keys)
-        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + QStringLiteral(" :")) + 4);
-    return Dim::px(std::max(atLeast.round(), widest));
-}
+Dim captionWidth(std::initializer_list<const char *> keys, Dim atLeast) { return Dim::px(kit::captionWidth(keys, atLeast.round())); }
 
 void closeDialogOf(QWidget *content)
 {

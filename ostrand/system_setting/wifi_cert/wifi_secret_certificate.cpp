@@ -9,15 +9,14 @@
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
-#include "ui_kit/app_text_style.h"
 #include "ui_kit/input_widget.h"
+#include "ui_kit/kit_support.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/panel.h"
 #include "ui_kit/select_widget.h"
 #include "ui_kit/widget_dialog.h"
 
 #include <QFile>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -97,12 +96,9 @@ InsButton *button(const QString &key, std::function<void()> onPressed, const cha
 // The caption column: as wide as the longest caption of the page in the language shown.
 int captionWidth()
 {
-    const QFontMetrics metrics(AppTextStyle::setColorStyle().font());
-    int widest = 0;
-    for (const char *key : {"certificate", "certificatePassword", "clientKey", "clientCert", "rootCA", "username",
-                            "pwd", "domain", "downloadType"})
-        widest = std::max(widest, metrics.horizontalAdvance(translate(QString::fromLatin1(key)) + QStringLiteral(" :")));
-    return widest + 4;
+    return kit::captionWidth({"certificate", "certificatePassword", "clientKey", "clientCert", "rootCA", "username", "pwd",
+                              "domain", "downloadType"},
+                             0);
 }
 
 InputWidget *input(const QString &labelKey, const QString &value, bool masked,
@@ -456,14 +452,14 @@ QWidget *WifiSecretCertificate::buildServerConfigPanel()
     auto *set = button(QStringLiteral("set"), [this] { spawn(onServerSetup()); }, "set");
     QWidget *fields = nullptr;
     if (_modeType == 2) {
-        fields = column({input(QStringLiteral("username"), _state.username, false,
-                               [this](const QString &t) { _state.username = t; }, QStringLiteral("username")),
-                         input(QStringLiteral("pwd"), _state.password, true,
-                               [this](const QString &t) { _state.password = t; }, QStringLiteral("password")),
+        fields = column({row({input(QStringLiteral("username"), _state.username, false,
+                                    [this](const QString &t) { _state.username = t; }, QStringLiteral("username"))}),
+                         row({input(QStringLiteral("pwd"), _state.password, true,
+                                    [this](const QString &t) { _state.password = t; }, QStringLiteral("password"))}),
                          row({set})});
     } else {
-        fields = column({input(QStringLiteral("domain"), _state.domain, false,
-                               [this](const QString &t) { _state.domain = t; }, QStringLiteral("domain")),
+        fields = column({row({input(QStringLiteral("domain"), _state.domain, false,
+                                    [this](const QString &t) { _state.domain = t; }, QStringLiteral("domain"))}),
                          row({set})});
     }
     return new Panel(translate(QStringLiteral("serverSetup")), fields, true);
