@@ -7,6 +7,10 @@
 #include "support/idle.h"
 #include "core/request/promise.h"
 #include "core/tool/toast_service.h"
+#include "orm/app_prisma_client.h"
+#include "orm/creat_prisma.h"
+#include "orm/current_user.h"
+#include "orm/inputs.h"
 
 #include "request/request_fixture.h"
 #include "support/await_task.h"
@@ -37,7 +41,31 @@ protected:
     void TearDown() override
     {
         resetState();
+        if (_storeOpened) {
+            testsupport::await(creat_prisma::disconnectFromDatabase(), std::chrono::seconds(30));
+            orm::DataBaseInfo::reset();
+            orm::clearCurrentUser();
+        }
         RequestTest::TearDown();
+    }
+
+    // A real SQLite store beside the program with its account 1 logged in, holding the right to
+    // change device settings: the actions that write to the printers check it in the store.
+    void loginToStore()
+    {
+        testsupport::await(creat_prisma::createPrismaClient(creat_prisma::DatabaseConfig{}), std::chrono::seconds(30));
+        _storeOpened = true;
+        orm::setCurrentUser(storeEditRight(1));
+        ToastService::clearRecord(); // what the store's start-up showed is no test's business
+    }
+    // What another copy of the program sets as the logged-in account's right to change device
+    // settings (the login's copy stays as it was); answers the stored row.
+    static orm::User storeEditRight(qint64 editFlag)
+    {
+        orm::UserUpdateInput change;
+        change.editFlag = orm::setInt(editFlag);
+        auto users = orm::DataBaseInfo::prisma()->user();
+        return testsupport::await(users.update(change, orm::UserWhereUniqueInput{1}));
     }
     static void resetState()
     {
@@ -116,6 +144,9 @@ protected:
     QObject listener;
     std::shared_ptr<QList<int>> counts;
     std::map<qint64, orm::TbDevice> rows;
+
+private:
+    bool _storeOpened = false;
 };
 
 } // namespace devicetest

@@ -184,6 +184,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
+        loginToStore();
         ASSERT_TRUE(programDir.startInEnglish());
         DesignSize::setWindowSize(QSize(1920, 1080));
         HttpApi::connectedPrinterDpi.clear();

@@ -50,10 +50,11 @@ protected:
         CacheUtils::init();
         dialogs = std::make_shared<testsupport::FakeFileDialogs>();
         file::setFileDialogs(dialogs);
+        loginToStore();
+        orm::UserUpdateInput name;
+        name.userName = orm::setText(QStringLiteral("technician"));
+        orm::setCurrentUser(testsupport::await(orm::DataBaseInfo::prisma()->user().update(name, orm::UserWhereUniqueInput{1})));
         ToastService::clearRecord();
-        orm::User user;
-        user.userName = QStringLiteral("technician");
-        orm::setCurrentUser(user);
     }
     void TearDown() override
     {

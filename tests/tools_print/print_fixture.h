@@ -36,6 +36,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
+        loginToStore();
         system_config::setBatchPrinterConfig(std::nullopt);
     }
     void TearDown() override

@@ -16,6 +16,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 
 #include <QRegularExpression>
 
@@ -431,6 +432,19 @@ PrinterStorageManager::_target(QString listName, StandardPath standardPath, bool
     co_return target;
 }
 
+QCoro::Task<std::optional<PrinterStorageManager::Target>>
+PrinterStorageManager::_changeTarget(QString listName, StandardPath standardPath, bool withSelection)
+{
+    QPointer<PrinterStorageManager> self(this);
+    if (!HttpApi::batchIdsList.isEmpty()) {
+        auto allowed = account_check::mayChangePrinters();
+        if (!co_await std::move(allowed) || !self)
+            co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<Target>> chosen = _target(listName, standardPath, withSelection);
+    co_return co_await std::move(chosen);
+}
+
 QCoro::Task<void> PrinterStorageManager::_getListAll(QString listName)
 {
     QCoro::Task<std::optional<Target>> chosen =
@@ -496,7 +510,7 @@ QCoro::Task<void> PrinterStorageManager::_deleteAll(QString listName)
 {
     QPointer<PrinterStorageManager> self(this);
     QCoro::Task<std::optional<Target>> chosen =
-        _target(listName, &PrinterStorageManager::_deleteAllImageByStanderInstruction, false);
+        _changeTarget(listName, &PrinterStorageManager::_deleteAllImageByStanderInstruction, false);
     const std::optional<Target> target = co_await chosen;
     if (!target)
         co_return;
@@ -523,7 +537,7 @@ QCoro::Task<void> PrinterStorageManager::_deleteSelect(QString listName)
 {
     QPointer<PrinterStorageManager> self(this);
     QCoro::Task<std::optional<Target>> chosen =
-        _target(listName, &PrinterStorageManager::_deleteSpecifyImageByStanderInstruction, true);
+        _changeTarget(listName, &PrinterStorageManager::_deleteSpecifyImageByStanderInstruction, true);
     const std::optional<Target> target = co_await chosen;
     if (!target)
         co_return;
@@ -552,7 +566,7 @@ QCoro::Task<void> PrinterStorageManager::_deleteSelect(QString listName)
 QCoro::Task<void> PrinterStorageManager::_printSelect(QString listName)
 {
     QCoro::Task<std::optional<Target>> chosen =
-        _target(listName, &PrinterStorageManager::_printImageByStanderInstruction, true);
+        _changeTarget(listName, &PrinterStorageManager::_printImageByStanderInstruction, true);
     const std::optional<Target> target = co_await chosen;
     if (!target)
         co_return;
@@ -635,6 +649,9 @@ QCoro::Task<void> PrinterStorageManager::_autoLabel()
     if (!batchHoldsAtMostOne() || HttpApi::batchIdsList.isEmpty())
         co_return;
     QPointer<PrinterStorageManager> self(this);
+    auto allowed = account_check::mayChangePrinters();
+    if (!co_await std::move(allowed) || !self || !_tools || HttpApi::batchIdsList.isEmpty())
+        co_return;
     const int form = intOf(group("AutoTemplateDownloadParam"), "auto_label_cmd", 0);
     const bool on = _tools->state().autoLabelMode;
     QString command;
@@ -715,6 +732,9 @@ QCoro::Task<void> PrinterStorageManager::testTextPrint()
         co_return;
     }
     if (!firstPrinterKnown())
+        co_return;
+    auto allowed = account_check::mayChangePrinters();
+    if (!co_await std::move(allowed) || !self || !_tools || !firstPrinterKnown())
         co_return;
     const QString printerId = firstPrinterId();
     const OverlayGuard overlay(QStringLiteral("writing"));

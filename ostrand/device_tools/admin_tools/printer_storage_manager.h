@@ -160,6 +160,9 @@ private:
     };
     using StandardPath = QCoro::Task<bool> (PrinterStorageManager::*)(QString);
     QCoro::Task<std::optional<Target>> _target(QString listName, StandardPath standardPath, bool withSelection);
+    // The same for an action that changes the printer's storage or prints: none, after the
+    // toast, when the account may not change the printers (checked when a printer is selected).
+    QCoro::Task<std::optional<Target>> _changeTarget(QString listName, StandardPath standardPath, bool withSelection);
 
     QPointer<ToolsState> _tools;
     State _state;

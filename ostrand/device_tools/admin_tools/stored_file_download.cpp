@@ -19,6 +19,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "databases/logs_code.h"
 #include "system_setting/advanced_set/download_request.h"
 #include "system_setting/advanced_set/progress_poll.h"
@@ -240,6 +241,9 @@ QCoro::Task<void> StoredFileDownload::_downFileManage()
     try {
         co_await reconnect::reconnect();
         if (!self || HttpApi::batchIdsList.isEmpty())
+            co_return;
+        auto allowed = account_check::mayChangePrinters();
+        if (!co_await std::move(allowed) || !self || HttpApi::batchIdsList.isEmpty())
             co_return;
         const QList<qint64> ids = HttpApi::batchIdsList;
         const auto task = [self](const qint64 &id) { return downOne(self, id); };

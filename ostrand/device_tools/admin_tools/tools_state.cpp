@@ -15,6 +15,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -313,7 +314,16 @@ QCoro::Task<void> ToolsState::_sendCommand()
         ToastService::closeLoading();
         co_return;
     }
-    if (HttpApi::batchIdsList.isEmpty()) {
+    bool allowed = false;
+    if (!HttpApi::batchIdsList.isEmpty()) {
+        auto check = account_check::mayChangePrinters();
+        allowed = co_await std::move(check);
+        if (!self) {
+            ToastService::closeLoading();
+            co_return;
+        }
+    }
+    if (!allowed || HttpApi::batchIdsList.isEmpty()) {
         ToastService::closeLoading();
         _state.busy = false;
         emit changed();

@@ -16,6 +16,7 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/loop_send_panel.h"
 #include "ui_kit/panel.h"
@@ -325,7 +326,12 @@ QCoro::Task<void> FunctionTest::runTextTest(QPointer<FunctionTest> self, QString
 {
     ToastService::showLoading(translate(QStringLiteral("writing")) + QStringLiteral("..."));
     co_await reconnect::reconnect();
-    if (HttpApi::batchIdsList.isEmpty()) {
+    bool allowed = false;
+    if (!HttpApi::batchIdsList.isEmpty()) {
+        auto check = account_check::mayChangePrinters();
+        allowed = co_await std::move(check);
+    }
+    if (!allowed || HttpApi::batchIdsList.isEmpty()) {
         ToastService::closeLoading();
         if (self)
             --self->_testsRunning;

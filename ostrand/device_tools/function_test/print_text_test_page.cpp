@@ -14,6 +14,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/kit_support.h"
 
@@ -241,6 +242,16 @@ QCoro::Task<void> PrintTextTestPage::send(QPointer<PrintTextTestPage> self, Prin
     bool unwritable = false;
     try {
         co_await reconnect::reconnect();
+        bool allowed = true;
+        if (!HttpApi::batchIdsList.isEmpty()) {
+            auto check = account_check::mayChangePrinters();
+            allowed = co_await std::move(check);
+        }
+        if (!allowed) {
+            if (self)
+                --self->_sending;
+            co_return;
+        }
         const QString printerId = firstPrinterId();
         QString font = at.font;
         if (font.isEmpty() && at.instructionSet == QLatin1String("TSPL"))

@@ -4,6 +4,7 @@
 #include "core/request/promise.h"
 #include "core/tool/device/async_task.h"
 #include "core/tool/device/reconnect.h"
+#include "devices/account/account_check.h"
 
 namespace batch_command {
 
@@ -27,6 +28,9 @@ QCoro::Task<bool> sendToBatch(QString command, std::function<void(qint64 id, con
 {
     co_await reconnect::reconnect();
     if (HttpApi::batchIdsList.isEmpty())
+        co_return false;
+    auto allowed = account_check::mayChangePrinters();
+    if (!co_await std::move(allowed))
         co_return false;
     QList<SinglePrinterTaskParams> tasks;
     for (const qint64 id : HttpApi::batchIdsList)

@@ -75,4 +75,13 @@ QCoro::Task<std::optional<orm::User>> withRight(std::function<bool(const std::op
     co_return account;
 }
 
+QCoro::Task<bool> mayChangePrinters()
+{
+    auto check = withRight(&mayEditSettings);
+    const std::optional<orm::User> account = co_await std::move(check);
+    if (!account)
+        ToastService::closeLoading();
+    co_return account.has_value();
+}
+
 } // namespace account_check

@@ -33,6 +33,11 @@ QCoro::Task<std::optional<orm::User>> storedAccount();
 // a store failure (store_feedback) and answers none.
 QCoro::Task<std::optional<orm::User>> withRight(std::function<bool(const std::optional<orm::User> &)> right);
 
+// The check of every action that sends a change or a command to the connected printers:
+// withRight(mayEditSettings), true when the account holds the right. Refused, the toast was
+// shown and the loading overlay is closed, so the caller just ends the action.
+QCoro::Task<bool> mayChangePrinters();
+
 // What ends the login of a deleted account (tests replace it; empty restores the default).
 void setAccountDeletedHandler(std::function<void()> handler);
 

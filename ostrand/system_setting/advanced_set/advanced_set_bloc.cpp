@@ -13,6 +13,7 @@
 #include "core/tool/localization.h"
 #include "core/tool/log_utils.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "system_setting/advanced_set/download_request.h"
 #include "system_setting/advanced_set/update_toasts.h"
 
@@ -253,6 +254,9 @@ QCoro::Task<void> AdvancedSetBloc::downloadToBatch(QString path, QString type, Q
     if (HttpApi::batchIdsList.isEmpty())
         co_return;
     QPointer<AdvancedSetBloc> self(this);
+    auto allowed = account_check::mayChangePrinters();
+    if (!co_await std::move(allowed) || !self || HttpApi::batchIdsList.isEmpty())
+        co_return;
     QList<SinglePrinterTaskParams> tasks;
     for (const qint64 id : HttpApi::batchIdsList) {
         SinglePrinterTaskParams params{id, {{"type", type}, {"method", method}, {"path", path}}};

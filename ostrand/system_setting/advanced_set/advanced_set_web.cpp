@@ -15,6 +15,7 @@
 #include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "system_setting/advanced_set/download_request.h"
 #include "system_setting/advanced_set/progress_poll.h"
 #include "system_setting/advanced_set/update_toasts.h"
@@ -217,7 +218,14 @@ QCoro::Task<void> AdvancedSetBloc::downloadWebFilesSequentially(QStringList file
     co_await reconnect::reconnect();
     if (!self)
         co_return;
-    if (HttpApi::batchIdsList.isEmpty()) {
+    bool allowed = false;
+    if (!HttpApi::batchIdsList.isEmpty()) {
+        auto check = account_check::mayChangePrinters();
+        allowed = co_await std::move(check);
+        if (!self)
+            co_return;
+    }
+    if (!allowed || HttpApi::batchIdsList.isEmpty()) {
         _state.webDownloadFinished = true;
         publish();
         co_return;

@@ -9,6 +9,7 @@
 #include "core/tool/localization.h"
 #include "core/tool/spawn.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/kit_support.h"
 #include "ui_kit/ins_button.h"
@@ -74,6 +75,9 @@ QCoro::Task<std::optional<QList<TaskResult>>> writeToBatch(QVariantMap data,
         ToastService::closeLoading();
         co_return std::nullopt;
     }
+    auto allowed = account_check::mayChangePrinters();
+    if (!co_await std::move(allowed))
+        co_return std::nullopt;
     const QList<TaskParams> tasks = tasksForBatch(data);
     auto run = asyncTask::asyncTaskCompleter(tasks, std::move(task), brokenTask);
     QList<TaskResult> results = co_await std::move(run);

@@ -14,6 +14,7 @@
 #include "core/tool/spawn.h"
 #include "core/tool/timing.h"
 #include "core/tool/toast_service.h"
+#include "devices/account/account_check.h"
 #include "ui_kit/form/deal_buzzer.h"
 #include "ui_kit/form/form_json.h"
 #include "ui_kit/form/form_units.h"
@@ -200,6 +201,13 @@ QCoro::Task<QList<FormPrinterTaskResult>> DynamicFormScreenState::writeData(Form
         co_return results;
     }
     QPointer<DynamicFormScreenState> self(this);
+    auto allowed = account_check::mayChangePrinters();
+    if (!co_await std::move(allowed))
+        co_return results;
+    if (!self || HttpApi::batchIdsList.isEmpty()) {
+        ToastService::closeLoading();
+        co_return results;
+    }
     try {
         QList<FormPrinterTaskParams> tasks;
         for (const qint64 id : HttpApi::batchIdsList)
