@@ -126,6 +126,44 @@ void putInOrder(QList<orm::TbDevice> &devices, std::vector<Key> &keys)
 
 } // namespace
 
+namespace {
+
+// The rows of one part of the devices, with the key of each.
+struct Part {
+    QList<orm::TbDevice> rows;
+    std::vector<Key> keys;
+
+    void reserve(qsizetype count)
+    {
+        rows.reserve(count);
+        keys.reserve(std::size_t(count));
+    }
+    void clear()
+    {
+        rows.clear();
+        keys.clear();
+    }
+    void read(const orm::SqlRow &row)
+    {
+        orm::TbDevice &d = rows.emplaceBack();
+        orm::TbDeviceTable::readInto(row, d);
+        keys.push_back(keyOf(d, rows.size() - 1));
+    }
+};
+
+// The id that splits the devices in two parts of about the same size (their ids are about even
+// apart: rows are rarely deleted).
+qint64 middleId(orm::SqlSession &session)
+{
+    qint64 middle = 0;
+    session.forEachRow(QStringLiteral("SELECT (MIN(%1) + MAX(%1)) / 2 FROM %2")
+                           .arg(session.quote(QStringLiteral("id")), session.quote(orm::TbDeviceTable::info().name)),
+                       {}, [&middle](const orm::SqlRow &row) { middle = row.optInteger(0).value_or(0); });
+    return middle;
+}
+
+} // namespace
+
 QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::User account)
 {
     const QList<qint64> ids = account.groupIdList();
@@ -134,28 +172,47 @@ QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::
     orm::TbDeviceWhereInput whichDevices;
     whichDevices.groupId = orm::intIn(ids);
     // One job on the store's thread reads both tables and puts the rows in order: the list
-    // costs one trip to that thread, and the GUI thread only receives it.
+    // costs one trip to that thread, and the GUI thread only receives it. The devices are read
+    // in two parts by id, the second on a connection of its own at the same time (where the
+    // store can: see SqlSession::readBeside); the order of the list comes from the keys alone.
     auto job = [groups = whichGroups.conditions(), devices = whichDevices.conditions()](orm::SqlSession &session) {
-        QList<orm::TbGroup> groupRows;
-        orm::table_sql::select(session, orm::TbGroupTable::info(), groups, {}, std::nullopt,
-                               [&groupRows](const orm::SqlRow &row) { groupRows.append(orm::TbGroupTable::fromRow(row)); });
-        DeviceList list;
-        std::vector<Key> keys;
-        // Room for as many rows as the last list had: the list does not grow (and copy itself)
-        // row by row through a list of thousands.
+        const QVariant middle = QVariant::fromValue<qlonglong>(middleId(session));
+        orm::Conditions lower = devices, upper = devices;
+        lower.push_back({QStringLiteral("id"), orm::Condition::Op::atMost, {middle}});
+        upper.push_back({QStringLiteral("id"), orm::Condition::Op::above, {middle}});
+        // Room for as many rows as the last list had: the parts do not grow (and copy
+        // themselves) row by row through a list of thousands.
         static std::atomic<qsizetype> lastCount{0};
-        list.devices.reserve(lastCount.load());
-        keys.reserve(std::size_t(lastCount.load()));
-        orm::table_sql::select(session, orm::TbDeviceTable::info(), devices, {}, std::nullopt,
-                               [&list, &keys](const orm::SqlRow &row) {
-                                   orm::TbDevice &d = list.devices.emplaceBack();
-                                   orm::TbDeviceTable::readInto(row, d);
-                                   keys.push_back(keyOf(d, list.devices.size() - 1));
-                               });
+        const qsizetype expected = lastCount.load();
+        QList<orm::TbGroup> groupRows;
+        Part first, second;
+        orm::SqlSession::SideRead side;
+        side.values = {};
+        side.sql = orm::table_sql::selectStatement(session, orm::TbDeviceTable::info(), upper, {}, std::nullopt, side.values);
+        side.start = [&second, expected] {
+            second.clear();
+            second.reserve(expected / 2 + 16);
+        };
+        side.row = [&second](const orm::SqlRow &row) { second.read(row); };
+        session.readBeside(side, [&] {
+            orm::table_sql::select(session, orm::TbGroupTable::info(), groups, {}, std::nullopt,
+                                   [&groupRows](const orm::SqlRow &row) { groupRows.append(orm::TbGroupTable::fromRow(row)); });
+            first.reserve(expected);
+            orm::table_sql::select(session, orm::TbDeviceTable::info(), lower, {}, std::nullopt,
+                                   [&first](const orm::SqlRow &row) { first.read(row); });
+        });
+        DeviceList list;
+        list.devices = std::move(first.rows);
+        const qsizetype offset = list.devices.size();
+        list.devices.append(std::move(second.rows));
+        for (Key key : second.keys) {
+            key.index += offset;
+            first.keys.push_back(key);
+        }
         lastCount = list.devices.size();
         if (list.devices.capacity() > 2 * list.devices.size() + 16) // far fewer rows than last time
             list.devices.squeeze();
-        putInOrder(list.devices, keys);
+        putInOrder(list.devices, first.keys);
         list.groups = group(groupRows, list.devices);
         return list;
     };
