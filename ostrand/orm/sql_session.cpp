@@ -268,7 +268,7 @@ SqlSession::~SqlSession()
     // connection to the ending process: Qt's list of connections may already be gone, and the
     // database file has nothing unwritten (every change is committed when it is made).
     if (!QCoreApplication::instance()) {
-        (void)_sideThread.release(); // its idle thread ends with the process
+        (void)_sideThreads.release(); // its idle threads end with the process
         return;
     }
     close();
@@ -369,7 +369,7 @@ void SqlSession::close()
     _fileLocks.clear(); // unlocks them
     _serverLocks.clear(); // the server lets them go with the connection
     _inTransaction = false;
-    closeSide();
+    closeSides();
     if (QSqlDatabase::contains(_name)) {
         QSqlDatabase db = database();
         if (db.isOpen())
@@ -525,72 +525,87 @@ bool SqlSession::forEachSqliteRow(const QString &sql, const QVariantList &values
     return true;
 }
 
-void SqlSession::readBeside(const SideRead &side, const std::function<void()> &here)
+void SqlSession::readBeside(const std::vector<SideRead> &sides, const std::function<void()> &here)
 {
     if (!_open)
         throw ConnectionError(QStringLiteral("The database connection is not open"), false);
-    auto sideHere = [this, &side] {
+    auto readHere = [this](const SideRead &side) {
         side.start();
         forEachRow(side.sql, side.values, side.row);
     };
     sqlite3 *db = sqliteHandle();
-    if (!db || _inTransaction || inWalMode(db)) {
+    if (!db || _inTransaction || sides.empty() || inWalMode(db)) {
         here();
-        sideHere();
+        for (const SideRead &side : sides)
+            readHere(side);
         return;
     }
     auto run = [this, db](const char *sql, const char *what) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             failSqlite(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))), db);
     };
-    // A read transaction whose shared lock is taken at once and held until the side reading has
-    // ended: no writer can commit between the two.
+    // A read transaction whose shared lock is taken at once and held until the side readings
+    // have ended: no writer can commit between them.
     run("BEGIN DEFERRED; SELECT count(*) FROM sqlite_schema", "Cannot begin a reading");
     try {
-        // The second connection is out of the session while it reads: a failure here that closes
-        // this connection (and with it the second one) leaves it to this function.
-        sqlite3 *sideDb = std::exchange(_side, nullptr);
-        if (!sideDb)
-            sideDb = openSide();
-        if (!_sideThread) {
-            _sideThread = std::make_unique<QThreadPool>();
-            _sideThread->setMaxThreadCount(1);
-            _sideThread->setExpiryTimeout(-1);
-        }
-        std::promise<void> sideDone;
-        std::future<void> sideEnd = sideDone.get_future();
-        _sideThread->start([sideDb, &side, &sideDone] {
-            try {
-                if (!sideDb)
-                    throw StoreError(QStringLiteral("The second connection cannot be opened"));
-                side.start();
-                stepRows(sideDb, side.sql, side.values, side.row, [sideDb](const char *what) {
-                    throw StoreError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(sideDb))));
-                });
-                sideDone.set_value();
-            } catch (...) {
-                sideDone.set_exception(std::current_exception());
+        // The side connections are out of the session while they read: a failure here that
+        // closes this connection (and with it the side ones) leaves them to this function.
+        std::vector<sqlite3 *> handles(sides.size(), nullptr);
+        for (sqlite3 *&handle : handles) {
+            if (!_sides.empty()) {
+                handle = _sides.back();
+                _sides.pop_back();
+            } else {
+                handle = openSide();
             }
-        });
+        }
+        if (!_sideThreads) {
+            _sideThreads = std::make_unique<QThreadPool>();
+            _sideThreads->setExpiryTimeout(-1);
+        }
+        _sideThreads->setMaxThreadCount(std::max(_sideThreads->maxThreadCount(), int(sides.size())));
+        std::vector<std::promise<void>> done(sides.size());
+        std::vector<std::future<void>> ends;
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            ends.push_back(done[i].get_future());
+            _sideThreads->start([sideDb = handles[i], &side = sides[i], &sideDone = done[i]] {
+                try {
+                    if (!sideDb)
+                        throw StoreError(QStringLiteral("A side connection cannot be opened"));
+                    side.start();
+                    stepRows(sideDb, side.sql, side.values, side.row, [sideDb](const char *what) {
+                        throw StoreError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(sideDb))));
+                    });
+                    sideDone.set_value();
+                } catch (...) {
+                    sideDone.set_exception(std::current_exception());
+                }
+            });
+        }
         try {
             here();
         } catch (...) {
-            sideEnd.wait(); // the side reading uses the caller's callbacks
-            sqlite3_close(sideDb);
+            for (std::size_t i = 0; i < sides.size(); ++i) {
+                ends[i].wait(); // the side readings use the caller's callbacks
+                sqlite3_close(handles[i]);
+            }
             throw;
         }
-        bool sideRead = true;
-        try {
-            sideEnd.get();
-        } catch (...) {
-            sideRead = false;
+        std::vector<bool> sideRead(sides.size(), true);
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            try {
+                ends[i].get();
+            } catch (...) {
+                sideRead[i] = false;
+            }
+            if (sideRead[i] && _open)
+                _sides.push_back(handles[i]); // kept for the next reading
+            else
+                sqlite3_close(handles[i]); // opened afresh next time
         }
-        if (sideRead && _open)
-            _side = sideDb; // kept for the next reading
-        else
-            sqlite3_close(sideDb); // opened afresh next time
-        if (!sideRead)
-            sideHere();
+        for (std::size_t i = 0; i < sides.size(); ++i)
+            if (!sideRead[i])
+                readHere(sides[i]);
         run("COMMIT", "Cannot end a reading");
     } catch (...) {
         if (sqlite3 *still = sqliteHandle()) // (a failure may have closed the connection)
@@ -611,10 +626,11 @@ sqlite3 *SqlSession::openSide() const
     return opened;
 }
 
-void SqlSession::closeSide()
+void SqlSession::closeSides()
 {
-    sqlite3_close(_side);
-    _side = nullptr;
+    for (sqlite3 *side : _sides)
+        sqlite3_close(side);
+    _sides.clear();
 }
 
 QList<QVariantMap> SqlSession::queryRows(const QString &sql, const QVariantList &values)
