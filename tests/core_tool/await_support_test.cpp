@@ -2,7 +2,7 @@
 // finish must not write into the waiting test's (by then reused) stack.
 #include "support/await_task.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,22 +15,29 @@ using namespace std::chrono_literals;
 namespace {
 
 // The awaited tasks end when their gate fires, which the test starts when it wants them to.
+// (The timer's own awaiter: awaiting its private-argument signal binds a null reference.)
 QCoro::Task<std::string> finishLate(QTimer *gate, bool *finished)
 {
-    co_await qCoro(gate, &QTimer::timeout);
+    co_await *gate;
     *finished = true;
     co_return std::string(4096, 'x');
 }
 
 QCoro::Task<void> failLate(QTimer *gate, bool *finished)
 {
-    co_await qCoro(gate, &QTimer::timeout);
+    co_await *gate;
     *finished = true;
     throw std::runtime_error("late failure");
 }
 
+// Shut, the gate runs a timer far longer than any test, so that awaiting it waits; opening it
+// restarts the timer at zero.
 struct Gate : QTimer {
-    Gate() { setSingleShot(true); }
+    Gate()
+    {
+        setSingleShot(true);
+        start(std::chrono::hours(1));
+    }
     void open() { start(0); }
 };
 
