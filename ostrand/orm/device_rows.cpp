@@ -148,13 +148,17 @@ struct Part {
     }
 };
 
-// The devices are read in this many parts at once (see SqlSession::readBeside).
-constexpr int partCount = 3;
+// A long list is read in this many parts at once (see SqlSession::readBeside); a list shorter
+// than partsFrom rows (as the last one was) in one, where the parts would cost more than they save.
+constexpr int longListParts = 3;
+constexpr qsizetype partsFrom = 3000;
 
 // The ids that split the devices in parts of about the same size (their ids are about even
 // apart: rows are rarely deleted): part k holds the ids above bound k - 1 and at most bound k.
-std::vector<qint64> partBounds(orm::SqlSession &session)
+std::vector<qint64> partBounds(orm::SqlSession &session, int partCount)
 {
+    if (partCount < 2)
+        return {};
     qint64 lowest = 0, highest = 0;
     session.forEachRow(QStringLiteral("SELECT MIN(%1), MAX(%1) FROM %2")
                            .arg(session.quote(QStringLiteral("id")), session.quote(orm::TbDeviceTable::info().name)),
@@ -192,10 +196,11 @@ QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::
     // in parts by id, all but the first on connections of their own at the same time (where the
     // store can: see SqlSession::readBeside); the order of the list comes from the keys alone.
     auto job = [groups = whichGroups.conditions(), devices = whichDevices.conditions()](orm::SqlSession &session) {
-        const std::vector<qint64> bounds = partBounds(session);
         // Room for as many rows as the last list had: the parts do not grow (and copy
         // themselves) row by row through a list of thousands.
         static std::atomic<qsizetype> lastCount{0};
+        const int partCount = lastCount.load() < partsFrom ? 1 : longListParts;
+        const std::vector<qint64> bounds = partBounds(session, partCount);
         const qsizetype expected = lastCount.load() / partCount + 16;
         QList<orm::TbGroup> groupRows;
         std::vector<Part> parts(partCount);
