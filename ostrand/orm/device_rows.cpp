@@ -126,6 +126,64 @@ void putInOrder(QList<orm::TbDevice> &devices, std::vector<Key> &keys)
 
 } // namespace
 
+namespace {
+
+// The rows of one part of the devices, with the key of each.
+struct Part {
+    QList<orm::TbDevice> rows;
+    std::vector<Key> keys;
+
+    void restart(qsizetype expected)
+    {
+        rows.clear();
+        keys.clear();
+        rows.reserve(expected);
+        keys.reserve(std::size_t(expected));
+    }
+    void read(const orm::SqlRow &row)
+    {
+        orm::TbDevice &d = rows.emplaceBack();
+        orm::TbDeviceTable::readInto(row, d);
+        keys.push_back(keyOf(d, rows.size() - 1));
+    }
+};
+
+// A long list is read in this many parts at once (see SqlSession::readBeside); a list shorter
+// than partsFrom rows (as the last one was) in one, where the parts would cost more than they save.
+constexpr int longListParts = 3;
+constexpr qsizetype partsFrom = 3000;
+
+// The ids that split the devices in parts of about the same size (their ids are about even
+// apart: rows are rarely deleted): part k holds the ids above bound k - 1 and at most bound k.
+std::vector<qint64> partBounds(orm::SqlSession &session, int partCount)
+{
+    if (partCount < 2)
+        return {};
+    qint64 lowest = 0, highest = 0;
+    session.forEachRow(QStringLiteral("SELECT MIN(%1), MAX(%1) FROM %2")
+                           .arg(session.quote(QStringLiteral("id")), session.quote(orm::TbDeviceTable::info().name)),
+                       {}, [&](const orm::SqlRow &row) {
+                           lowest = row.optInteger(0).value_or(0);
+                           highest = row.optInteger(1).value_or(0);
+                       });
+    std::vector<qint64> bounds;
+    for (int k = 1; k < partCount; ++k)
+        bounds.push_back(lowest + (highest - lowest) * k / partCount);
+    return bounds;
+}
+
+// The conditions of part k.
+orm::Conditions partConditions(orm::Conditions conditions, const std::vector<qint64> &bounds, std::size_t k)
+{
+    if (k > 0)
+        conditions.push_back({QStringLiteral("id"), orm::Condition::Op::above, {QVariant::fromValue<qlonglong>(bounds[k - 1])}});
+    if (k < bounds.size())
+        conditions.push_back({QStringLiteral("id"), orm::Condition::Op::atMost, {QVariant::fromValue<qlonglong>(bounds[k])}});
+    return conditions;
+}
+
+} // namespace
+
 QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::User account)
 {
     const QList<qint64> ids = account.groupIdList();
@@ -134,24 +192,46 @@ QCoro::Task<DeviceList> load(std::shared_ptr<orm::AppPrismaClient> client, orm::
     orm::TbDeviceWhereInput whichDevices;
     whichDevices.groupId = orm::intIn(ids);
     // One job on the store's thread reads both tables and puts the rows in order: the list
-    // costs one trip to that thread, and the GUI thread only receives it.
+    // costs one trip to that thread, and the GUI thread only receives it. The devices are read
+    // in parts by id, all but the first on connections of their own at the same time (where the
+    // store can: see SqlSession::readBeside); the order of the list comes from the keys alone.
     auto job = [groups = whichGroups.conditions(), devices = whichDevices.conditions()](orm::SqlSession &session) {
-        QList<orm::TbGroup> groupRows;
-        orm::table_sql::select(session, orm::TbGroupTable::info(), groups, {}, std::nullopt,
-                               [&groupRows](const orm::SqlRow &row) { groupRows.append(orm::TbGroupTable::fromRow(row)); });
-        DeviceList list;
-        std::vector<Key> keys;
-        // Room for as many rows as the last list had: the list does not grow (and copy itself)
-        // row by row through a list of thousands.
+        // Room for as many rows as the last list had: the parts do not grow (and copy
+        // themselves) row by row through a list of thousands.
         static std::atomic<qsizetype> lastCount{0};
-        list.devices.reserve(lastCount.load());
-        keys.reserve(std::size_t(lastCount.load()));
-        orm::table_sql::select(session, orm::TbDeviceTable::info(), devices, {}, std::nullopt,
-                               [&list, &keys](const orm::SqlRow &row) {
-                                   orm::TbDevice &d = list.devices.emplaceBack();
-                                   orm::TbDeviceTable::readInto(row, d);
-                                   keys.push_back(keyOf(d, list.devices.size() - 1));
-                               });
+        const int partCount = lastCount.load() < partsFrom ? 1 : longListParts;
+        const std::vector<qint64> bounds = partBounds(session, partCount);
+        const qsizetype expected = lastCount.load() / partCount + 16;
+        QList<orm::TbGroup> groupRows;
+        std::vector<Part> parts(partCount);
+        std::vector<orm::SqlSession::SideRead> sides(partCount - 1);
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            orm::SqlSession::SideRead &side = sides[k - 1];
+            side.sql = orm::table_sql::selectStatement(session, orm::TbDeviceTable::info(), partConditions(devices, bounds, k),
+                                                       {}, std::nullopt, side.values);
+            Part &part = parts[k];
+            side.start = [&part, expected] { part.restart(expected); };
+            side.row = [&part](const orm::SqlRow &row) { part.read(row); };
+        }
+        session.readBeside(sides, [&] {
+            orm::table_sql::select(session, orm::TbGroupTable::info(), groups, {}, std::nullopt,
+                                   [&groupRows](const orm::SqlRow &row) { groupRows.append(orm::TbGroupTable::fromRow(row)); });
+            Part &first = parts[0];
+            first.restart(expected * partCount);
+            orm::table_sql::select(session, orm::TbDeviceTable::info(), partConditions(devices, bounds, 0), {}, std::nullopt,
+                                   [&first](const orm::SqlRow &row) { first.read(row); });
+        });
+        DeviceList list;
+        list.devices = std::move(parts[0].rows);
+        std::vector<Key> keys = std::move(parts[0].keys);
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            const qsizetype offset = list.devices.size();
+            list.devices.append(std::move(parts[k].rows));
+            for (Key key : parts[k].keys) {
+                key.index += offset;
+                keys.push_back(key);
+            }
+        }
         lastCount = list.devices.size();
         if (list.devices.capacity() > 2 * list.devices.size() + 16) // far fewer rows than last time
             list.devices.squeeze();

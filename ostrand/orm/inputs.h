@@ -60,7 +60,8 @@ inline StringNullableFilter nullableTextIn(QStringList values) { return StringNu
 // One condition of a where record as the SQL layer sees it: the column, and the values it must
 // equal (equals) or be one of (in). Conditions of one where record are combined with AND.
 struct Condition {
-    enum class Op { equals, in };
+    // above, atMost: the column is greater than values[0], or at most values[0].
+    enum class Op { equals, in, above, atMost };
     QString column;
     Op op = Op::equals;
     QVariantList values;

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -22,7 +23,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <string_view>
+#include <utility>
 
 namespace orm {
 namespace {
@@ -210,6 +214,47 @@ int bindSqlite(sqlite3_stmt *st, int index, const QVariant &value)
     }
 }
 
+// Runs the query on the connection and hands each row to the callback; failed(what) raises the
+// error of a failed call.
+template <class Failed>
+void stepRows(sqlite3 *db, const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row,
+              Failed failed)
+{
+    Finalize statement;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.st, nullptr) != SQLITE_OK)
+        failed("Statement refused");
+    for (int i = 0; i < values.size(); ++i)
+        if (bindSqlite(statement.st, i + 1, values[i]) != SQLITE_OK)
+            failed("Value refused");
+    SqliteRow current(statement.st);
+    for (;;) {
+        const int step = sqlite3_step(statement.st);
+        if (step == SQLITE_DONE)
+            return;
+        if (step != SQLITE_ROW)
+            failed("Statement failed");
+        row(current);
+    }
+}
+
+// A double-quoted word that names no column would otherwise be read as a text.
+void refuseQuotedTexts(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int *>(nullptr));
+}
+
+bool inWalMode(sqlite3 *db)
+{
+    Finalize statement;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement.st, nullptr) != SQLITE_OK ||
+        sqlite3_step(statement.st) != SQLITE_ROW)
+        return true; // not known: taken as the mode in which a lock does not hold writers back
+    const auto *mode = reinterpret_cast<const char *>(sqlite3_column_text(statement.st, 0));
+    return !mode || sqlite3_stricmp(mode, "wal") == 0;
+}
+
 } // namespace
 
 SqlSession::SqlSession(ConnectionSettings settings, QString connectionName)
@@ -222,8 +267,10 @@ SqlSession::~SqlSession()
     // A session that outlives the application object (one held by a static at exit) leaves its
     // connection to the ending process: Qt's list of connections may already be gone, and the
     // database file has nothing unwritten (every change is committed when it is made).
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        (void)_sideThreads.release(); // its idle threads end with the process
         return;
+    }
     close();
     if (QSqlDatabase::contains(_name))
         QSqlDatabase::removeDatabase(_name);
@@ -279,9 +326,7 @@ void SqlSession::open()
     }
     _open = true;
     if (sqlite3 *handle = sqliteHandle()) {
-        // A double-quoted word that names no column would otherwise be read as a text.
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int *>(nullptr));
+        refuseQuotedTexts(handle);
         _fileIdentity = fileIdentity(_settings.sqliteFile); // "" until the file is first written
     }
 }
@@ -324,6 +369,7 @@ void SqlSession::close()
     _fileLocks.clear(); // unlocks them
     _serverLocks.clear(); // the server lets them go with the connection
     _inTransaction = false;
+    closeSides();
     if (QSqlDatabase::contains(_name)) {
         QSqlDatabase db = database();
         if (db.isOpen())
@@ -475,22 +521,116 @@ bool SqlSession::forEachSqliteRow(const QString &sql, const QVariantList &values
     auto failed = [this, db](const char *what) {
         failSqlite(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))), db);
     };
-    Finalize statement;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.st, nullptr) != SQLITE_OK)
-        failed("Statement refused");
-    for (int i = 0; i < values.size(); ++i)
-        if (bindSqlite(statement.st, i + 1, values[i]) != SQLITE_OK)
-            failed("Value refused");
-    SqliteRow current(statement.st);
-    for (;;) {
-        const int step = sqlite3_step(statement.st);
-        if (step == SQLITE_DONE)
-            return true;
-        if (step != SQLITE_ROW)
-            failed("Statement failed");
-        row(current);
+    stepRows(db, sql, values, row, failed);
+    return true;
+}
+
+void SqlSession::readBeside(const std::vector<SideRead> &sides, const std::function<void()> &here)
+{
+    if (!_open)
+        throw ConnectionError(QStringLiteral("The database connection is not open"), false);
+    auto readHere = [this](const SideRead &side) {
+        side.start();
+        forEachRow(side.sql, side.values, side.row);
+    };
+    sqlite3 *db = sqliteHandle();
+    if (!db || _inTransaction || sides.empty() || inWalMode(db)) {
+        here();
+        for (const SideRead &side : sides)
+            readHere(side);
+        return;
     }
+    auto run = [this, db](const char *sql, const char *what) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            failSqlite(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))), db);
+    };
+    // A read transaction whose shared lock is taken at once and held until the side readings
+    // have ended: no writer can commit between them.
+    run("BEGIN DEFERRED; SELECT count(*) FROM sqlite_schema", "Cannot begin a reading");
+    try {
+        // The side connections are out of the session while they read: a failure here that
+        // closes this connection (and with it the side ones) leaves them to this function.
+        std::vector<sqlite3 *> handles(sides.size(), nullptr);
+        for (sqlite3 *&handle : handles) {
+            if (!_sides.empty()) {
+                handle = _sides.back();
+                _sides.pop_back();
+            } else {
+                handle = openSide();
+            }
+        }
+        if (!_sideThreads) {
+            _sideThreads = std::make_unique<QThreadPool>();
+            _sideThreads->setExpiryTimeout(-1);
+        }
+        _sideThreads->setMaxThreadCount(std::max(_sideThreads->maxThreadCount(), int(sides.size())));
+        std::vector<std::promise<void>> done(sides.size());
+        std::vector<std::future<void>> ends;
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            ends.push_back(done[i].get_future());
+            _sideThreads->start([sideDb = handles[i], &side = sides[i], &sideDone = done[i]] {
+                try {
+                    if (!sideDb)
+                        throw StoreError(QStringLiteral("A side connection cannot be opened"));
+                    side.start();
+                    stepRows(sideDb, side.sql, side.values, side.row, [sideDb](const char *what) {
+                        throw StoreError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(sideDb))));
+                    });
+                    sideDone.set_value();
+                } catch (...) {
+                    sideDone.set_exception(std::current_exception());
+                }
+            });
+        }
+        try {
+            here();
+        } catch (...) {
+            for (std::size_t i = 0; i < sides.size(); ++i) {
+                ends[i].wait(); // the side readings use the caller's callbacks
+                sqlite3_close(handles[i]);
+            }
+            throw;
+        }
+        std::vector<bool> sideRead(sides.size(), true);
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            try {
+                ends[i].get();
+            } catch (...) {
+                sideRead[i] = false;
+            }
+            if (sideRead[i] && _open)
+                _sides.push_back(handles[i]); // kept for the next reading
+            else
+                sqlite3_close(handles[i]); // opened afresh next time
+        }
+        for (std::size_t i = 0; i < sides.size(); ++i)
+            if (!sideRead[i])
+                readHere(sides[i]);
+        run("COMMIT", "Cannot end a reading");
+    } catch (...) {
+        if (sqlite3 *still = sqliteHandle()) // (a failure may have closed the connection)
+            sqlite3_exec(still, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+sqlite3 *SqlSession::openSide() const
+{
+    const QByteArray path = QFile::encodeName(_settings.sqliteFile);
+    sqlite3 *opened = nullptr;
+    if (sqlite3_open_v2(path.constData(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(opened);
+        return nullptr;
+    }
+    refuseQuotedTexts(opened);
+    return opened;
+}
+
+void SqlSession::closeSides()
+{
+    for (sqlite3 *side : _sides)
+        sqlite3_close(side);
+    _sides.clear();
 }
 
 QList<QVariantMap> SqlSession::queryRows(const QString &sql, const QVariantList &values)

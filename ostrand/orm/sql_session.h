@@ -18,8 +18,10 @@
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 class QLockFile;
+class QThreadPool;
 struct sqlite3;
 class QSqlError;
 class QSqlQuery;
@@ -80,6 +82,24 @@ public:
     // (On SQLite the rows are read straight from the connection's statement, which is much
     // faster for long lists than going through QSqlQuery.)
     void forEachRow(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row);
+    // A query read beside other work (see readBeside): its statement and values, what is done
+    // before its rows come (start: it may be called twice, each time the reading begins afresh),
+    // and what takes each row.
+    struct SideRead {
+        QString sql;
+        QVariantList values;
+        std::function<void()> start;
+        std::function<void(const SqlRow &)> row;
+    };
+    // Runs here() on this connection and reads each side query at the same time on a read-only
+    // connection of the same SQLite file of its own, each on a thread of its own; all see the one
+    // state of the database (this connection holds its read lock until the side readings have
+    // ended, so no writer can commit in between). Returns when all have ended. A side query is
+    // read on this connection instead, after here(), where no side connection can serve it that
+    // way: MySQL, a SQLite file in WAL mode (where a lock does not hold writers back), a
+    // transaction already open, a writer waiting, any failure of the side connection. The side
+    // callbacks run on the other threads while here() runs.
+    void readBeside(const std::vector<SideRead> &sides, const std::function<void()> &here);
     // Runs a query; every row as column name -> value.
     QList<QVariantMap> queryRows(const QString &sql, const QVariantList &values = {});
 
@@ -124,6 +144,9 @@ private:
     // Raises the error of a failed SQLite call: DuplicateError for a unique key, ConnectionError
     // (after closing the connection) when the file cannot be read or written, else StoreError.
     [[noreturn]] void failSqlite(const QString &message, sqlite3 *db);
+    // SQLite: a side connection of the file, read-only (nullptr when it cannot be opened).
+    sqlite3 *openSide() const;
+    void closeSides();
 
     ConnectionSettings _settings;
     QString _name;
@@ -135,6 +158,8 @@ private:
     bool _locksLost = false;
     QString _fileIdentity; // SQLite: the file the connection opened ("" before it exists)
     qint64 _lastInsertId = 0;
+    std::vector<sqlite3 *> _sides;             // SQLite: the idle side connections (read-only)
+    std::unique_ptr<QThreadPool> _sideThreads; // where the side connections read
 };
 
 } // namespace orm

@@ -23,8 +23,12 @@ QString whereClause(SqlSession &session, const Conditions &where, QVariantList &
     QStringList parts;
     for (const Condition &condition : where) {
         const QString column = session.quote(condition.column);
-        if (condition.op == Condition::Op::equals) {
-            parts.append(column + QStringLiteral(" = ?"));
+        if (condition.op == Condition::Op::equals || condition.op == Condition::Op::above ||
+            condition.op == Condition::Op::atMost) {
+            const QString comparison = condition.op == Condition::Op::equals  ? QStringLiteral(" = ?")
+                                       : condition.op == Condition::Op::above ? QStringLiteral(" > ?")
+                                                                              : QStringLiteral(" <= ?");
+            parts.append(column + comparison);
             binds.append(condition.values.value(0));
         } else if (condition.values.isEmpty()) {
             parts.append(QStringLiteral("1 = 0")); // "in" an empty list matches nothing
@@ -83,12 +87,11 @@ std::optional<qint64> rowOptInt(const SqlRow &row, int index) { return row.optIn
 
 std::optional<QString> rowOptText(const SqlRow &row, int index) { return row.optText(index); }
 
-void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
-            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row, bool forUpdate)
+QString selectStatement(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
+                        std::optional<qint64> take, QVariantList &binds, bool forUpdate)
 {
     if (take && *take < 0)
         throw StoreError(QStringLiteral("take must not be negative"));
-    QVariantList binds;
     QString sql = QStringLiteral("SELECT ") + columnList(session, table.columns) + QStringLiteral(" FROM ") +
                   session.quote(table.name) + whereClause(session, where, binds) + orderClause(session, order);
     if (take) {
@@ -97,6 +100,14 @@ void select(SqlSession &session, const TableInfo &table, const Conditions &where
     }
     if (forUpdate && session.provider() == PrismaProvider::mysql)
         sql += QStringLiteral(" FOR UPDATE");
+    return sql;
+}
+
+void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
+            std::optional<qint64> take, const std::function<void(const SqlRow &)> &row, bool forUpdate)
+{
+    QVariantList binds;
+    const QString sql = selectStatement(session, table, where, order, take, binds, forUpdate);
     session.forEachRow(sql, binds, row);
 }
 

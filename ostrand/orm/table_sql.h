@@ -33,6 +33,10 @@ std::optional<QString> rowOptText(const SqlRow &row, int index);
 void select(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
             std::optional<qint64> take, const std::function<void(const SqlRow &)> &row, bool forUpdate = false);
 
+// The statement select() runs, its values appended to binds.
+QString selectStatement(SqlSession &session, const TableInfo &table, const Conditions &where, const OrderTerms &order,
+                        std::optional<qint64> take, QVariantList &binds, bool forUpdate = false);
+
 // Inserts one row and answers its id.
 qint64 insert(SqlSession &session, const TableInfo &table, const ColumnValues &values);
 

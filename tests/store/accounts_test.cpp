@@ -107,14 +107,16 @@ TEST_P(AccountsTest, LongDeviceListsComeNewestFirstAcrossReloads)
     // Enough rows that putting them in order moves them along long cycles; many equal times
     // (kept in the order of their ids) and never connected devices (last). The list is loaded
     // again after rows were added and after most were deleted: each load starts from the size
-    // of the one before.
+    // of the one before, and a long list is read in several parts at once.
     auto d = direct();
     auto insert = [&d](int from, int to) {
+        d->exec("BEGIN");
         for (int i = from; i < to; ++i) {
             const QVariant time = i % 7 == 0 ? QVariant() : QVariant::fromValue<qlonglong>((i * 37) % 50);
             d->exec("INSERT INTO tb_device (group_id, name, model, interface, update_time) VALUES (?, ?, 'M', 0, ?)",
                     {QVariant::fromValue<qlonglong>(i % 2 ? 4 : 1), QStringLiteral("d%1").arg(i), time});
         }
+        d->exec("COMMIT");
     };
     auto expected = [&d] {
         QList<QVariantMap> rows = d->rows("SELECT id, name, update_time FROM tb_device");
@@ -148,6 +150,10 @@ TEST_P(AccountsTest, LongDeviceListsComeNewestFirstAcrossReloads)
     insert(0, 300);
     check();
     insert(300, 700);
+    check();
+    // A list long enough to be read in parts (from the load after the first long one on).
+    insert(700, 4000);
+    check();
     check();
     d->exec("DELETE FROM tb_device WHERE id % 10 <> 3");
     check();
