@@ -7,6 +7,10 @@
 // The app starts its work, shows its root view with engine->setRootView(...) (now or later,
 // from its asynchronous start-up) and answers 0 at once. A non-zero answer means the app could
 // not start: the host then ends with exit code 1. The engine outlives everything the app keeps.
+//
+// The host may load the library on a thread of its own while the application object is made,
+// so the library's static initialisers must not touch the toolkit (constants only; what needs
+// the application object is made on first use).
 #include "engine/engine.h"
 
 #include <QtCore/qglobal.h>

@@ -39,6 +39,11 @@ public:
     void setRootView(QWidget *view);
     QWidget *rootView() const { return _rootView; }
 
+    // The size the root view will have in the host window, when the host knows it before the
+    // app starts (the app can lay out its first screen for it); invalid when not known.
+    void setViewSize(QSize size) { _viewSize = size; }
+    QSize viewSize() const { return _viewSize; }
+
 signals:
     void rootViewChanged(QWidget *view);
 
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<BinaryMessenger> _messenger;
     PluginRegistry _plugins;
     QPointer<QWidget> _rootView;
+    QSize _viewSize;
     bool _ran = false;
     std::thread _fontReading;
 };

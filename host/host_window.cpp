@@ -30,6 +30,8 @@ bool EngineHostWindow::Create(const QString &title, const QPoint &origin, const 
     resize(size);
 
     _engine = std::make_unique<engine::Engine>(_project);
+    // The root view fills the window (no margins).
+    _engine->setViewSize(size);
     connect(_engine.get(), &engine::Engine::rootViewChanged, this, &EngineHostWindow::attachRootView);
     // The app's entry runs synchronously: its services and channel must be in place before.
     plugin_registration::RegisterDesktopPlugins(*_engine, *this);

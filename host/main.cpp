@@ -5,6 +5,7 @@
 #include "engine/application.h"
 #include "engine/engine_project.h"
 #include "host_window.h"
+#include "session_bus_opening.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -14,10 +15,13 @@
 
 int main(int argc, char **argv)
 {
+    // The font configuration takes the longest of what can start before the application
+    // object; the first text laid out finds it read.
+    host_platform::FontConfigurationReading fontConfiguration;
     const std::string executableDir = host_platform::GetExecutableDirectory();
     auto project = engine::EngineProject::fromRoot(QStringLiteral("data"), QString::fromStdString(executableDir));
-    // The libraries the app needs load beside the start of the print service and of the
-    // application object. Qt takes the first thread it meets for the GUI thread: this one.
+    // The app library loads beside the start of the print service and of the application
+    // object. Qt takes the first thread it meets for the GUI thread: this one.
     QThread::currentThread();
     host_platform::LibraryPreload preload(QFile::encodeName(project.appLibraryPath).toStdString());
     host_platform::StartPrintService(executableDir);
@@ -26,6 +30,7 @@ int main(int argc, char **argv)
 
     // Event delivery keeps going past an exception; the app routes it to its error hooks.
     engine::Application app(argc, argv);
+    SessionBusOpening sessionBus;
     const QString productName = QString::fromUtf8(host_main::kProductName);
     QApplication::setApplicationName(productName);
 

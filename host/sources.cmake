@@ -16,4 +16,5 @@ set(HOST_WIN_LIBRARIES advapi32 shell32 ole32)
 set(HOST_POSIX_SOURCES
   posix/process_service_manager.h posix/process_service_manager.cpp
   posix/posix_platform.cpp
-  posix/library_preload.cpp)
+  posix/library_preload.cpp
+  posix/font_configuration.cpp)

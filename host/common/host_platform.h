@@ -39,26 +39,39 @@ private:
     bool _initialised = false;
 };
 
-// Loads the shared libraries that the library at libraryPath names as its own needs (those the
-// system's loader finds by name), one after the other on a thread of its own, and keeps them
-// loaded; the library itself is not loaded. Loading it later then finds them in place, so their
-// loading runs beside whatever the caller does meanwhile. A library that cannot be found or
-// loaded is left to the later load, which reports it. Wait() returns once the thread is done;
-// the destructor waits too. Nothing is loaded on Windows.
-class LibraryPreload {
+// A start-up step that runs on a thread of its own beside what the caller does meanwhile.
+// Wait() returns once it is done; the destructor waits too.
+class BackgroundStep {
 public:
-    explicit LibraryPreload(const std::string &libraryPath);
-    ~LibraryPreload();
-    LibraryPreload(const LibraryPreload &) = delete;
-    LibraryPreload &operator=(const LibraryPreload &) = delete;
-    void Wait();
+    ~BackgroundStep() { Wait(); }
+    BackgroundStep(const BackgroundStep &) = delete;
+    BackgroundStep &operator=(const BackgroundStep &) = delete;
+    void Wait()
+    {
+        if (_thread.joinable())
+            _thread.join();
+    }
 
-private:
+protected:
+    BackgroundStep() = default;
     std::thread _thread;
 };
 
-// The names of the shared libraries an ELF library lists as needed, in its order; empty when
-// the file cannot be read or is no ELF library of this machine's kind (always on Windows).
-std::vector<std::string> NeededLibraries(const std::string &libraryPath);
+// Loads the shared library at libraryPath with the libraries it needs and keeps it loaded;
+// loading it later finds it in place. Its static initialisers run on this step's thread,
+// perhaps before the application object exists. A library that cannot be loaded is left to
+// the later load, which reports it. Nothing is loaded on Windows.
+class LibraryPreload : public BackgroundStep {
+public:
+    explicit LibraryPreload(const std::string &libraryPath);
+};
+
+// Reads the system's font configuration (which fonts there are and the rules for choosing among
+// them), which the toolkit's font database otherwise reads when the first text is laid out.
+// Nothing to read on Windows, where the toolkit asks the system for its fonts.
+class FontConfigurationReading : public BackgroundStep {
+public:
+    FontConfigurationReading();
+};
 
 } // namespace host_platform

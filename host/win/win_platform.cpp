@@ -57,13 +57,6 @@ ComApartment::~ComApartment()
 }
 
 LibraryPreload::LibraryPreload(const std::string &) {}
-LibraryPreload::~LibraryPreload() { Wait(); }
-void LibraryPreload::Wait()
-{
-    if (_thread.joinable())
-        _thread.join();
-}
-
-std::vector<std::string> NeededLibraries(const std::string &) { return {}; }
+FontConfigurationReading::FontConfigurationReading() {}
 
 } // namespace host_platform

@@ -143,6 +143,8 @@ void DropDown::setValue(const QString &value)
 LoginForm::LoginForm(LoginBloc *bloc, QWidget *parent) : QWidget(parent), _bloc(bloc)
 {
     setObjectName(QStringLiteral("LoginForm"));
+    // It paints all of itself: what lies beneath is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     _content = new QWidget(this);
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
@@ -256,27 +258,40 @@ void LoginForm::resizeEvent(QResizeEvent *event)
 
 void LoginForm::paintEvent(QPaintEvent *)
 {
+    // Every pixel is painted here (the form is opaque): a picture without transparency alone,
+    // any other over the gradient.
     QPainter painter(this);
     const QString background = kit::assetFile(kBackground);
-    if (QFileInfo::exists(background)) {
-        painter.drawPixmap(rect(), QPixmap(background));
+    const QPixmap picture = QFileInfo::exists(background) ? QPixmap(background) : QPixmap();
+    if (!picture.isNull() && !picture.hasAlphaChannel()) {
+        painter.drawPixmap(rect(), picture);
         return;
     }
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     gradient.setColorAt(0, AppColors::theme());
     gradient.setColorAt(1, AppColors::theme().darker(180));
     painter.fillRect(rect(), gradient);
+    if (!picture.isNull())
+        painter.drawPixmap(rect(), picture);
 }
 
 void LoginForm::render(const LoginState &state)
 {
+    // The state holder announces every event; what already shows the state is left as it is.
     _username->setValue(state.username.value);
 
-    InputWidgetParams passwordParams = _password->params();
-    passwordParams.value = state.password.value;
-    passwordParams.obscureText = state.obscurePassword;
-    _password->setParams(std::move(passwordParams));
-    _eye->setIcon(QIcon(icon(state.obscurePassword ? "login_eye" : "login_eye_open")));
+    const InputWidgetParams &shownPassword = _password->params();
+    if (shownPassword.value != state.password.value || shownPassword.obscureText != state.obscurePassword
+        || _password->field()->text() != state.password.value) {
+        InputWidgetParams passwordParams = shownPassword;
+        passwordParams.value = state.password.value;
+        passwordParams.obscureText = state.obscurePassword;
+        _password->setParams(std::move(passwordParams));
+    }
+    if (_eyeShowsObscured != state.obscurePassword) {
+        _eyeShowsObscured = state.obscurePassword;
+        _eye->setIcon(QIcon(icon(state.obscurePassword ? "login_eye" : "login_eye_open")));
+    }
 
     const bool local = state.sqlite.value.isSqlite;
     _database->setValue(local ? DropDown::kLocal : DropDown::kSql);
@@ -291,7 +306,8 @@ void LoginForm::render(const LoginState &state)
     // settings shell is sliding in above this screen).
     const bool locked = state.isDownloadingConfig || state.submitting || state.loggedIn;
     submitParams.disabled = submitParams.disabled || locked;
-    _submit->setParams(std::move(submitParams));
+    if (submitParams.disabled != _submit->params().disabled)
+        _submit->setParams(std::move(submitParams));
     _overlay->setVisible(state.isDownloadingConfig);
     _content->setEnabled(!locked);
     if (state.isDownloadingConfig)

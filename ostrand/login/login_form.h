@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class InputWidget;
 class InsButton;
 class QCheckBox;
@@ -80,6 +82,7 @@ private:
     InputWidget *_username = nullptr;
     InputWidget *_password = nullptr;
     QToolButton *_eye = nullptr;
+    std::optional<bool> _eyeShowsObscured; // the state the eye's icon was drawn for
     DropDown *_database = nullptr;
     QPushButton *_connectSet = nullptr;
     InsButton *_submit = nullptr;

@@ -19,7 +19,9 @@ void DesignSize::track(QWidget *window)
     if (!window)
         return;
     window->installEventFilter(&self);
-    setWindowSize(window->size());
+    // A widget never sized has only the default size of a new widget; its first resize tells.
+    if (window->testAttribute(Qt::WA_Resized))
+        setWindowSize(window->size());
 }
 
 void DesignSize::setWindowSize(QSize size)

@@ -16,7 +16,8 @@ public:
 
     static DesignSize &instance();
 
-    // Follows the size of a window (the shell passes its main window).
+    // Follows the size of a window (the shell passes its main window): its size now when it was
+    // sized already, and each resize.
     static void track(QWidget *window);
     // Sets the window size directly (tests, or before a window exists).
     static void setWindowSize(QSize size);

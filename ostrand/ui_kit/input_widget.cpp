@@ -145,6 +145,8 @@ void InputWidget::setParams(InputWidgetParams params)
 
 void InputWidget::setValue(const QString &value)
 {
+    if (value == _params.value && _field->text() == value)
+        return;
     _params.value = value;
     redraw();
 }
@@ -180,7 +182,7 @@ void InputWidget::redraw()
     if (_params.cursorColor)
         fieldCss += QStringLiteral(" selection-background-color: %1;").arg(argbName(*_params.cursorColor));
     fieldCss += QStringLiteral(" }");
-    _field->setStyleSheet(fieldCss);
+    kit::setStyleSheet(_field, fieldCss);
     syncFieldText(_field, _params.value);
     restyleFrame();
 }
@@ -208,11 +210,11 @@ void InputWidget::restyleFrame()
     if (_field->hasFocus())
         border = _params.focusedBorder.value_or(base);
     const QColor fill = _params.filled ? _params.fillColor.value_or(QColor::fromRgba(0xFFF4F5F6)) : QColor(Qt::transparent);
-    _frame->setStyleSheet(QStringLiteral("#inputFrame { background: %1; border: %2px solid %3; border-radius: %4px; }")
-                              .arg(argbName(fill))
-                              .arg(border.width)
-                              .arg(argbName(border.color))
-                              .arg(border.radius));
+    kit::setStyleSheet(_frame, QStringLiteral("#inputFrame { background: %1; border: %2px solid %3; border-radius: %4px; }")
+                                   .arg(argbName(fill))
+                                   .arg(border.width)
+                                   .arg(argbName(border.color))
+                                   .arg(border.radius));
 }
 
 bool InputWidget::eventFilter(QObject *watched, QEvent *event)
@@ -273,7 +275,7 @@ void InputDragWidget::redraw()
     setFieldFont(_field);
     syncFieldText(_field, _params.value);
     _field->setToolTip(_field->text());
-    _area->setStyleSheet(
+    kit::setStyleSheet(_area, 
         QStringLiteral("#dropArea { border-radius: 4px; border: %1; }"
                        "#dropField { border: 1px solid #FF7A7A7A; background: %2; }")
             .arg(_hover ? QStringLiteral("2px solid %1").arg(argbName(dropBlue)) : QStringLiteral("none"),

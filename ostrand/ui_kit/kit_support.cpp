@@ -73,6 +73,12 @@ void fillBackground(QWidget *widget, const QColor &colour)
     widget->installEventFilter(new BackgroundFill(colour, widget));
 }
 
+void setStyleSheet(QWidget *widget, const QString &styleSheet)
+{
+    if (widget->styleSheet() != styleSheet)
+        widget->setStyleSheet(styleSheet);
+}
+
 } // namespace kit
 
 SvgIcon::SvgIcon(const QString &assetPath, int size, std::optional<QColor> tint, QWidget *parent)

@@ -30,6 +30,10 @@ QString iconPath(const QString &name);
 // many widgets (a settings form) most of its time to show.
 void fillBackground(QWidget *widget, const QColor &colour);
 
+// Gives the widget a style sheet unless it has that one already: setting a sheet, even the same
+// one, polishes the widget and every widget inside it again. For redraws that set their sheets.
+void setStyleSheet(QWidget *widget, const QString &styleSheet);
+
 // One caption width for every row of a form, so that its boxes and fields line up: `atLeast`,
 // or what the longest of the captions (translation keys, shown followed by `suffix`) needs in
 // the language shown, in the caption style of the kit's rows.

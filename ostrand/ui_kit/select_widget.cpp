@@ -297,7 +297,7 @@ void SelectWidget::redraw()
     _caption->setVisible(showCaption);
     if (showCaption) {
         _caption->setText(_params.label.value_or(QString()) + l.captionSuffix);
-        _caption->setStyleSheet(AppTextStyle::setColorStyle().css());
+        kit::setStyleSheet(_caption, AppTextStyle::setColorStyle().css());
         _caption->setFixedWidth(l.captionWidth);
     }
     _box->setFixedSize(l.boxWidth, l.boxHeight);
@@ -307,7 +307,7 @@ void SelectWidget::redraw()
         decoration = *_params.decoration;
     else if (_params.disabled && !_fixed)
         decoration.fill = QColor::fromRgba(0xFFF0F0F0);
-    _box->setStyleSheet(boxStyle(_box->objectName(), decoration));
+    kit::setStyleSheet(_box, boxStyle(_box->objectName(), decoration));
     _text->setFixedWidth(l.textWidth);
     const QString shown = l.elide ? QFontMetrics(_text->font()).elidedText(_shownLabel, Qt::ElideRight, l.textWidth)
                                   : _shownLabel;
@@ -468,7 +468,7 @@ void FuzzySearchWidget::redraw()
 {
     // The caption as the other captions of a form (" :" after it), 130 wide or what it needs.
     _caption->setText(translate(QStringLiteral("printerModel")) + QStringLiteral(" :"));
-    _caption->setStyleSheet(AppTextStyle::setColorStyle().css());
+    kit::setStyleSheet(_caption, AppTextStyle::setColorStyle().css());
     _caption->ensurePolished();
     _caption->setFixedWidth(std::max(130, _caption->fontMetrics().horizontalAdvance(_caption->text()) + 4));
     // A long model name is shortened, the whole name in its tooltip.

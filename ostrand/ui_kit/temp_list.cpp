@@ -91,7 +91,7 @@ void TempList::redraw()
     setMaximumWidth(wanted);
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     _title->setText(translate(_params.title));
-    _title->setStyleSheet(AppTextStyle::setColorStyle().css());
+    kit::setStyleSheet(_title, AppTextStyle::setColorStyle().css());
     const int margin = Dim::h(10).round();
     _aboveBox->changeSize(0, margin, QSizePolicy::Minimum, QSizePolicy::Fixed);
     _belowBox->changeSize(0, margin, QSizePolicy::Minimum, QSizePolicy::Fixed);

@@ -110,10 +110,19 @@ TEST_F(ConfigTest, DocumentIsLoadedOnceAndCached)
 {
     writeConfig("a.dll", encoded({{"ModelList", {model("A1")}}}));
     system_config::initSystemConfig();
+    EXPECT_EQ(modelNames(system_config::systemConfig()), std::vector<std::string>{"A1"});
     writeConfig("b.dll", encoded({{"ModelList", {model("B1")}}}));
     EXPECT_EQ(modelNames(DataConverter::instance().jsonData()), std::vector<std::string>{"A1"});
     system_config::initSystemConfig();
     EXPECT_EQ(modelNames(system_config::systemConfig()), std::vector<std::string>{"A1"});
+}
+
+TEST_F(ConfigTest, ADocumentSetWhileTheStartedReadingRunsIsNotReplacedByIt)
+{
+    writeConfig("a.dll", encoded({{"ModelList", {model("A1")}}}));
+    system_config::initSystemConfig();
+    system_config::setSystemConfig(Json{{"ModelList", {model("S1")}}});
+    EXPECT_EQ(modelNames(system_config::systemConfig()), std::vector<std::string>{"S1"});
 }
 
 TEST_F(ConfigTest, GetJsonDataCreatesTheMissingFolder)

@@ -10,6 +10,7 @@
 #include "core/tool/readlanguage_config.h"
 #include "core/tool/spawn.h"
 #include "core/router/startup_services.h"
+#include "ui_kit/design_size.h"
 
 #include "engine/engine.h"
 #include "engine/plugins/window_close.h"
@@ -59,7 +60,9 @@ QCoro::Task<void> main(engine::Engine *engine)
     error_hooks::install();
     // 9. Auto-login on (started, not awaited).
     AppPreferences::setAutoLogin();
-    // 10. The shell, with the screens of its routes.
+    // 10. The shell, with the screens of its routes, laid out for the size it will be shown at.
+    if (engine && engine->viewSize().isValid())
+        DesignSize::setWindowSize(engine->viewSize());
     screens::registerRoutes();
     auto *root = new App(startLanguage);
     g_root = root;

@@ -112,7 +112,7 @@ void HomeKey::restyle()
                                      .arg(colour(AppColors::pluGradientTopColor()), colour(AppColors::pluGradientBottomColor()));
         break;
     }
-    setStyleSheet(QStringLiteral("HomeKey{border:none;border-radius:6px;background:%1}HomeKey:pressed{border:2px solid #FF000000}")
+    kit::setStyleSheet(this, QStringLiteral("HomeKey{border:none;border-radius:6px;background:%1}HomeKey:pressed{border:2px solid #FF000000}")
                       .arg(background));
 }
 
@@ -358,7 +358,7 @@ void HomePage::render(const HomeState &state)
 
     const QString keyword = state.searchOptions.keyword;
     _search->setText(keyword.isEmpty() ? QStringLiteral("请输入PLU") : keyword);
-    _search->setStyleSheet(QStringLiteral("background:white;padding-left:8px;color:%1")
+    kit::setStyleSheet(_search, QStringLiteral("background:white;padding-left:8px;color:%1")
                                .arg(keyword.isEmpty() ? QStringLiteral("#FF9E9E9E") : QStringLiteral("black")));
 
     const auto &rows = home_keyboard::keypad();

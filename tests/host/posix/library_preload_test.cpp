@@ -1,5 +1,4 @@
-// Loading a library's needs ahead of it: the needed names read from the ELF file, and the
-// preload leaving them loaded.
+// Loading a library ahead of its use.
 #include "common/host_platform.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +6,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 namespace {
-
-bool contains(const std::vector<std::string> &names, const std::string &name)
-{
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // A scratch file holding the given bytes.
 std::string scratchFile(const std::string &name, const std::string &bytes)
@@ -26,54 +19,31 @@ std::string scratchFile(const std::string &name, const std::string &bytes)
     return path.string();
 }
 
-std::string firstBytes(const std::string &path, std::size_t count)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(count, '\0');
-    in.read(bytes.data(), std::streamsize(count));
-    bytes.resize(std::size_t(in.gcount()));
-    return bytes;
-}
-
 } // namespace
 
-TEST(LibraryPreloadTest, NamesTheNeedsOfALibraryInItsOwnOrder)
-{
-    const auto names = host_platform::NeededLibraries(ENGINE_LIBRARY_PATH);
-    ASSERT_TRUE(contains(names, "libQt6Widgets.so.6"));
-    ASSERT_TRUE(contains(names, "libQt6Core.so.6"));
-    // The engine names its Widgets before its Core (its link order).
-    EXPECT_LT(std::find(names.begin(), names.end(), "libQt6Widgets.so.6") - names.begin(),
-              std::find(names.begin(), names.end(), "libQt6Core.so.6") - names.begin());
-    for (const auto &name : names)
-        EXPECT_FALSE(name.empty());
-}
-
-TEST(LibraryPreloadTest, NamesNothingForWhatIsNoWholeLibrary)
-{
-    const std::string truncated = scratchFile("preload_truncated", firstBytes(ENGINE_LIBRARY_PATH, 100));
-    const std::string text = scratchFile("preload_text", "not an ELF file at all, just some text\n");
-    const std::string empty = scratchFile("preload_empty", "");
-    for (const std::string &path : {truncated, text, empty, std::string("/nonexistent/libnothing.so")}) {
-        SCOPED_TRACE(path);
-        EXPECT_TRUE(host_platform::NeededLibraries(path).empty());
-    }
-    for (const std::string &path : {truncated, text, empty})
-        std::filesystem::remove(path);
-}
-
-TEST(LibraryPreloadTest, LeavesTheNeedsLoadedButNotTheLibrary)
+TEST(LibraryPreloadTest, LoadsTheLibraryWithItsNeeds)
 {
 #ifndef HOST_REAL_APP_LIBRARY
     GTEST_SKIP() << "built without the app library";
 #else
     // libsqlite3 is needed by the app library, not by this test program.
+    const std::string library = HOST_REAL_APP_LIBRARY;
     ASSERT_EQ(::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD), nullptr);
-    const std::string needing = HOST_REAL_APP_LIBRARY;
-    ASSERT_TRUE(contains(host_platform::NeededLibraries(needing), "libsqlite3.so.0"));
-    host_platform::LibraryPreload preload(needing);
+    ASSERT_EQ(::dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    host_platform::LibraryPreload preload(library);
     preload.Wait();
+    EXPECT_NE(::dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
     EXPECT_NE(::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD), nullptr);
-    EXPECT_EQ(::dlopen(needing.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
 #endif
+}
+
+TEST(LibraryPreloadTest, LeavesWhatCannotBeLoadedToTheLaterLoad)
+{
+    const std::string text = scratchFile("not_a_library.so", "no ELF file");
+    for (const std::string &path : {text, text + ".missing"}) {
+        host_platform::LibraryPreload preload(path);
+        preload.Wait();
+        EXPECT_EQ(::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << path;
+    }
+    std::filesystem::remove(text);
 }

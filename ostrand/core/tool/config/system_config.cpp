@@ -4,6 +4,7 @@
 #include "core/tool/toast_service.h"
 
 #include <cstdio>
+#include <future>
 #include <stdexcept>
 
 namespace system_config {
@@ -48,13 +49,41 @@ const Json *modelEntry(const Json &doc, const QString &model)
     return nullptr;
 }
 
+// The reading initSystemConfig() started, until the document is taken from it.
+std::future<void> &reading()
+{
+    static std::future<void> value;
+    return value;
+}
+
+void takeReadDocument()
+{
+    if (!reading().valid())
+        return;
+    reading().get();
+    document() = DataConverter::instance().jsonData();
+}
+
 } // namespace
 
-const Json &systemConfig() { return document(); }
+const Json &systemConfig()
+{
+    takeReadDocument();
+    return document();
+}
 
-void initSystemConfig() { document() = DataConverter::instance().jsonData(); }
+void initSystemConfig()
+{
+    // The files are read and merged beside the rest of the start-up; the first reader of the
+    // document waits for what is not done yet.
+    reading() = std::async(std::launch::async, [] { DataConverter::instance().jsonData(); });
+}
 
-void setSystemConfig(Json doc) { document() = std::move(doc); }
+void setSystemConfig(Json doc)
+{
+    takeReadDocument();
+    document() = std::move(doc);
+}
 
 const std::optional<Json> &batchPrinterConfig() { return selection(); }
 

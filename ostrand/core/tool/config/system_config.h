@@ -1,8 +1,9 @@
 #pragma once
 // The per-model configuration as the pages read it.
 //
-// systemConfig(): the merged document (DataConverter), set once at start-up by
-// initSystemConfig() and never changed afterwards.
+// systemConfig(): the merged document (DataConverter). initSystemConfig() starts reading it at
+// start-up on a thread of its own; the first call of systemConfig() waits for that reading and
+// takes the document, which never changes afterwards.
 // batchPrinterConfig(): the entry of the model in use, or none (never selected, or the last
 // selection failed). Every selection replaces it; logout does not clear it.
 //
@@ -26,7 +27,7 @@ using Json = nlohmann::ordered_json;
 
 // The merged document; an empty object before initSystemConfig().
 const Json &systemConfig();
-// Sets systemConfig() from DataConverter::instance().jsonData().
+// Starts reading DataConverter::instance().jsonData(), which systemConfig() then answers.
 void initSystemConfig();
 // Replaces the document (tests, and tools that build a document of their own).
 void setSystemConfig(Json document);

@@ -1,0 +1,17 @@
+#pragma once
+// Opening the session bus ahead of its first user. On Linux the toolkit's accessibility bridge
+// opens the session bus when the first widget with text is made, and the GUI thread waits for
+// the connection meanwhile; opened before on a thread of its own, the bus is found open. The
+// application object must exist. Nothing is opened on other systems.
+#include <thread>
+
+class SessionBusOpening {
+public:
+    SessionBusOpening();
+    ~SessionBusOpening();
+    SessionBusOpening(const SessionBusOpening &) = delete;
+    SessionBusOpening &operator=(const SessionBusOpening &) = delete;
+
+private:
+    std::thread _thread;
+};
