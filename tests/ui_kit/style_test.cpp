@@ -87,6 +87,20 @@ TEST_F(KitTest, WidgetsFollowAWindowThatIsResized)
     DesignSize::track(nullptr);
 }
 
+TEST_F(KitTest, AWindowNeverSizedLeavesTheSizeInUseUntilItsFirstResize)
+{
+    // A new widget's default size says nothing of the window it will be: the screens built for
+    // the size in use are not laid out for it in between.
+    DesignSize::setWindowSize(QSize(1366, 860));
+    QWidget unsized;
+    DesignSize::track(&unsized);
+    EXPECT_EQ(DesignSize::windowSize(), QSize(1366, 860));
+    unsized.resize(960, 540);
+    unsized.show(); // a hidden widget hears of its resize when shown
+    EXPECT_EQ(DesignSize::windowSize(), QSize(960, 540));
+    DesignSize::track(nullptr);
+}
+
 TEST_F(KitTest, ButtonTranslatesItsTitleAndRunsItsAction)
 {
     int presses = 0;
