@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLibrary>
 
@@ -40,7 +41,12 @@ bool Engine::run(QString *errorMessage)
     // the first text can be laid out; the font database is shared by all threads (under its
     // own lock), so the GUI thread only waits for what is not read yet when it needs it.
     if (qGuiApp && !_fontReading.joinable())
-        _fontReading = std::thread([] { QFontDatabase::families(); });
+        _fontReading = std::thread([] {
+            QFontDatabase::families();
+            // The fallback fonts of the application font (shared by all threads) come with the
+            // first text measured in it.
+            QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("A"));
+        });
 
     if (!QFileInfo::exists(_project.appLibraryPath))
         return fail(QStringLiteral("The app library %1 is missing.").arg(_project.appLibraryPath));

@@ -1,8 +1,9 @@
 // Measures start-up on the X display in $DISPLAY: the program ("Quorvane Utility" from a copy
 // of the program folder) and a bare Qt window, in alternating runs. For each run: from launch
-// to the window being mapped, and to the window's last change of content (after which it
-// stays still for a second). Prints the median and the spread (least, greatest) of each side
-// and the ratio of the medians. Judges nothing.
+// to the window being mapped, to its first frame (read from single pixels, so the moment is not
+// blurred by the time a whole window takes to read), and to the window's last change of content
+// (after which it stays still for a second). Prints the median and the spread (least, greatest)
+// of each side and the ratio of the medians. Judges nothing.
 //
 //   measure_startup [--runs N] [--program-dir DIR] [--bare PATH]
 #include <X11/Xlib.h>
@@ -107,6 +108,32 @@ std::optional<Frame> contentOf(Display *display, Window window)
     return frame;
 }
 
+// A few single pixels of the window (a grid of 3 x 3 points): whether any is not black, and
+// whether they differ. Reading a whole window takes the server several milliseconds, which
+// would blur the moment the first frame arrives; single pixels cost a round trip each.
+std::optional<Frame> probeOf(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
+    Frame frame;
+    std::optional<unsigned long> first;
+    for (int row = 1; row <= 3; ++row) {
+        for (int column = 1; column <= 3; ++column) {
+            XImage *image = XGetImage(display, window, attributes.width * column / 4, attributes.height * row / 4, 1, 1, AllPlanes, ZPixmap);
+            if (!image)
+                return std::nullopt;
+            const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+            XDestroyImage(image);
+            frame.content = frame.content || pixel != 0;
+            frame.detail = frame.detail || (first && pixel != *first);
+            if (!first)
+                first = pixel;
+        }
+    }
+    return frame;
+}
+
 int ignoreErrors(Display *, XErrorEvent *) { return 0; }
 
 std::optional<Run> measure(Display *display, const std::string &program, const std::string &folder)
@@ -134,6 +161,20 @@ std::optional<Run> measure(Display *display, const std::string &program, const s
     if (!window) {
         end(pid);
         return std::nullopt;
+    }
+    // The first frame, by single pixels; a window that shows one colour only is given a fifth
+    // of a second for more before the watch for its last change begins.
+    const auto mappedAt = Clock::now();
+    while (Clock::now() - mappedAt < kGiveUp) {
+        const auto frame = probeOf(display, window);
+        const auto now = Clock::now();
+        if (frame && frame->content && run.contentMs == 0)
+            run.contentMs = msSince(start, now);
+        if (frame && frame->detail && run.detailMs == 0)
+            run.detailMs = msSince(start, now);
+        if (run.detailMs > 0 || (run.contentMs > 0 && msSince(start, now) - run.contentMs > 200))
+            break;
+        usleep(200);
     }
     std::optional<unsigned long long> last;
     auto changedAt = Clock::now();

@@ -9,7 +9,9 @@ LibraryPreload::LibraryPreload(const std::string &libraryPath)
 {
     _thread = std::thread([libraryPath] {
         // The handle is kept: the library stays loaded, and the later load gets the same one.
-        ::dlopen(libraryPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        // Every symbol it and the libraries loaded with it use is bound here, not at its first
+        // call on the GUI thread.
+        ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     });
 }
 
