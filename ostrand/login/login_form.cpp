@@ -235,8 +235,11 @@ LoginForm::LoginForm(LoginBloc *bloc, QWidget *parent) : QWidget(parent), _bloc(
         _connectSet->setText(translate(QStringLiteral("dbConnectSet")));
         rememberText->setText(translate(QStringLiteral("rememberPassword")));
         for (auto [input, key] : {std::pair{_username, "loginAccountHint"}, std::pair{_password, "loginPasswordHint"}}) {
+            const QString hint = translate(QString::fromLatin1(key));
+            if (input->params().hintText == hint)
+                continue; // the fields were made with the hints of this language
             InputWidgetParams p = input->params();
-            p.hintText = translate(QString::fromLatin1(key));
+            p.hintText = hint;
             input->setParams(std::move(p));
         }
         _database->retranslate();
