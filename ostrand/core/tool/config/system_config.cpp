@@ -3,8 +3,11 @@
 #include "core/tool/config/data_converter.h"
 #include "core/tool/toast_service.h"
 
+#include <QFuture>
+#include <QtConcurrent>
+
 #include <cstdio>
-#include <future>
+#include <optional>
 #include <stdexcept>
 
 namespace system_config {
@@ -50,17 +53,18 @@ const Json *modelEntry(const Json &doc, const QString &model)
 }
 
 // The reading initSystemConfig() started, until the document is taken from it.
-std::future<void> &reading()
+std::optional<QFuture<void>> &reading()
 {
-    static std::future<void> value;
+    static std::optional<QFuture<void>> value;
     return value;
 }
 
 void takeReadDocument()
 {
-    if (!reading().valid())
+    if (!reading())
         return;
-    reading().get();
+    reading()->waitForFinished();
+    reading().reset();
     document() = DataConverter::instance().jsonData();
 }
 
@@ -75,8 +79,10 @@ const Json &systemConfig()
 void initSystemConfig()
 {
     // The files are read and merged beside the rest of the start-up; the first reader of the
-    // document waits for what is not done yet.
-    reading() = std::async(std::launch::async, [] { DataConverter::instance().jsonData(); });
+    // document waits for what is not done yet. On the shared pool, which the application object
+    // waits for when it ends, so the reading never outlives what it uses.
+    DataConverter &converter = DataConverter::instance();
+    reading() = QtConcurrent::run([&converter] { converter.jsonData(); });
 }
 
 void setSystemConfig(Json doc)
