@@ -13,9 +13,3 @@ SessionBusOpening::SessionBusOpening()
     _thread = std::thread([] { QDBusConnection::sessionBus(); });
 #endif
 }
-
-SessionBusOpening::~SessionBusOpening()
-{
-    if (_thread.joinable())
-        _thread.join();
-}

@@ -3,15 +3,9 @@
 // opens the session bus when the first widget with text is made, and the GUI thread waits for
 // the connection meanwhile; opened before on a thread of its own, the bus is found open. The
 // application object must exist. Nothing is opened on other systems.
-#include <thread>
+#include "common/host_platform.h"
 
-class SessionBusOpening {
+class SessionBusOpening : public host_platform::BackgroundStep {
 public:
     SessionBusOpening();
-    ~SessionBusOpening();
-    SessionBusOpening(const SessionBusOpening &) = delete;
-    SessionBusOpening &operator=(const SessionBusOpening &) = delete;
-
-private:
-    std::thread _thread;
 };

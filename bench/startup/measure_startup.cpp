@@ -162,16 +162,20 @@ std::optional<Run> measure(Display *display, const std::string &program, const s
         end(pid);
         return std::nullopt;
     }
+    // The first content and the first detail, by whichever reading sees them first.
+    const auto noteFirsts = [&](const std::optional<Frame> &frame, Clock::time_point now) {
+        if (frame && frame->content && run.contentMs == 0)
+            run.contentMs = msSince(start, now);
+        if (frame && frame->detail && run.detailMs == 0)
+            run.detailMs = msSince(start, now);
+    };
     // The first frame, by single pixels; a window that shows one colour only is given a fifth
     // of a second for more before the watch for its last change begins.
     const auto mappedAt = Clock::now();
     while (Clock::now() - mappedAt < kGiveUp) {
         const auto frame = probeOf(display, window);
         const auto now = Clock::now();
-        if (frame && frame->content && run.contentMs == 0)
-            run.contentMs = msSince(start, now);
-        if (frame && frame->detail && run.detailMs == 0)
-            run.detailMs = msSince(start, now);
+        noteFirsts(frame, now);
         if (run.detailMs > 0 || (run.contentMs > 0 && msSince(start, now) - run.contentMs > 200))
             break;
         usleep(200);
@@ -181,10 +185,7 @@ std::optional<Run> measure(Display *display, const std::string &program, const s
     while (Clock::now() - changedAt < kStillFor && Clock::now() - start < kGiveUp) {
         const auto frame = contentOf(display, window);
         const auto now = Clock::now();
-        if (frame && frame->content && run.contentMs == 0)
-            run.contentMs = msSince(start, now);
-        if (frame && frame->detail && run.detailMs == 0)
-            run.detailMs = msSince(start, now);
+        noteFirsts(frame, now);
         if (frame && frame->hash != last) {
             last = frame->hash;
             changedAt = now;

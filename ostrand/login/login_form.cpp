@@ -264,8 +264,12 @@ void LoginForm::paintEvent(QPaintEvent *)
     // Every pixel is painted here (the form is opaque): a picture without transparency alone,
     // any other over the gradient.
     QPainter painter(this);
-    const QString background = kit::assetFile(kBackground);
-    const QPixmap picture = QFileInfo::exists(background) ? QPixmap(background) : QPixmap();
+    if (!_background) {
+        // Looked for once: the spinner above repaints part of the form many times a second.
+        const QString file = kit::assetFile(kBackground);
+        _background = QFileInfo::exists(file) ? QPixmap(file) : QPixmap();
+    }
+    const QPixmap &picture = *_background;
     if (!picture.isNull() && !picture.hasAlphaChannel()) {
         painter.drawPixmap(rect(), picture);
         return;

@@ -10,6 +10,7 @@
 #include "ui_kit/widget_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -83,6 +84,7 @@ private:
     InputWidget *_password = nullptr;
     QToolButton *_eye = nullptr;
     std::optional<bool> _eyeShowsObscured; // the state the eye's icon was drawn for
+    std::optional<QPixmap> _background;    // the background picture, looked for at the first paint
     DropDown *_database = nullptr;
     QPushButton *_connectSet = nullptr;
     InsButton *_submit = nullptr;

@@ -275,7 +275,7 @@ void InputDragWidget::redraw()
     setFieldFont(_field);
     syncFieldText(_field, _params.value);
     _field->setToolTip(_field->text());
-    kit::setStyleSheet(_area, 
+    kit::setStyleSheet(_area,
         QStringLiteral("#dropArea { border-radius: 4px; border: %1; }"
                        "#dropField { border: 1px solid #FF7A7A7A; background: %2; }")
             .arg(_hover ? QStringLiteral("2px solid %1").arg(argbName(dropBlue)) : QStringLiteral("none"),

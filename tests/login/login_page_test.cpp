@@ -7,17 +7,22 @@
 #include "login/login_page.h"
 #include "login/remembered_login.h"
 #include "orm/store_settings.h"
+#include "ui_kit/app_colors.h"
 #include "ui_kit/design_size.h"
 #include "ui_kit/input_widget.h"
 #include "ui_kit/ins_button.h"
 #include "ui_kit/select_widget.h"
 #include "ui_kit/widget_dialog.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstdlib>
 
 using testsupport::pumpEvents;
 using testsupport::waitUntil;
@@ -217,6 +222,26 @@ TEST_P(LoginPageTest, LoginWithoutRememberLeavesAnEmptyFormNextTime)
     EXPECT_FALSE(page->form()->rememberBox()->isChecked());
     EXPECT_EQ(page->bloc()->loginsRunning(), 0);
     EXPECT_EQ(nav->routeNames(), QStringList{"login"});
+}
+
+TEST_P(LoginPageTest, ABackgroundPictureWithTransparencyShowsTheGradientBeneath)
+{
+    // The form paints every pixel itself: what a picture leaves see-through is the gradient.
+    QImage clear(8, 8, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(clear.save(&buffer, "PNG"));
+    programDir.write(QStringLiteral("data/app_assets/assets/images/login_bg.png"), png);
+    LoginPage *page = showLoginPage();
+    const QImage shown = page->form()->grab().toImage();
+    const QColor corner = shown.pixelColor(0, 0);
+    const QColor theme = AppColors::theme();
+    EXPECT_LE(std::abs(corner.red() - theme.red()) + std::abs(corner.green() - theme.green())
+                  + std::abs(corner.blue() - theme.blue()),
+              12)
+        << corner.name().toStdString() << " against " << theme.name().toStdString();
 }
 
 TEST_P(LoginPageTest, ScreenClosedWithinTheFirstSecondNeverTriesToLogIn)
