@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
 
 #include <QSqlDriver>
@@ -595,8 +596,13 @@ void SqlSession::readBeside(const std::vector<SideRead> &sides, const std::funct
         for (std::size_t i = 0; i < sides.size(); ++i) {
             try {
                 ends[i].get();
+            } catch (const std::exception &e) {
+                sideRead[i] = false;
+                LogUtils::d(QStringLiteral("A side reading failed and is read on the store connection: ")
+                            + QString::fromUtf8(e.what()));
             } catch (...) {
                 sideRead[i] = false;
+                LogUtils::d(QStringLiteral("A side reading failed and is read on the store connection"));
             }
             if (sideRead[i] && _open)
                 _sides.push_back(handles[i]); // kept for the next reading
