@@ -16,5 +16,6 @@ set(HOST_WIN_LIBRARIES advapi32 shell32 ole32)
 set(HOST_POSIX_SOURCES
   posix/process_service_manager.h posix/process_service_manager.cpp
   posix/posix_platform.cpp
+  posix/elf_needs.h posix/elf_needs.cpp
   posix/library_preload.cpp
   posix/font_configuration.cpp)

@@ -1,16 +1,26 @@
 // Loading a library ahead of its use, on Linux.
 #include "../common/host_platform.h"
+#include "elf_needs.h"
 
 #include <dlfcn.h>
+
+#include <chrono>
 
 namespace host_platform {
 
 LibraryPreload::LibraryPreload(const std::string &libraryPath)
 {
     _thread = std::thread([libraryPath] {
-        // The handle is kept: the library stays loaded, and the later load gets the same one.
-        // Every symbol it and the libraries loaded with it use is bound here, not at its first
-        // call on the GUI thread.
+        // One library at a time, each after those it needs. The loader holds one lock for the
+        // whole of a load, and that lock is not fair: loading everything at once, or one library
+        // straight after another, keeps the application object's own plugin loads waiting for
+        // all of it. The short pause after each library lets a waiting load take its turn.
+        // Every symbol is bound here, not at its first call on the GUI thread; the handles are
+        // kept, so the libraries stay loaded and the later load gets the same ones.
+        posix_elf::InLoadOrder(libraryPath, [](const std::string &path) {
+            ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
         ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     });
 }

@@ -1,25 +1,135 @@
-// Loading a library ahead of its use.
+// Loading a library ahead of its use: what an ELF file asks of the loader, the order its needs
+// are loaded in, and the preload leaving the library loaded.
 #include "common/host_platform.h"
+#include "posix/elf_needs.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 // A scratch file holding the given bytes.
 std::string scratchFile(const std::string &name, const std::string &bytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / (name + "." + std::to_string(::getpid()));
+    const auto path = fs::temp_directory_path() / (name + "." + std::to_string(::getpid()));
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
 }
 
+std::string firstBytes(const std::string &path, std::size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), std::streamsize(count));
+    bytes.resize(std::size_t(in.gcount()));
+    return bytes;
+}
+
+bool contains(const std::vector<std::string> &names, const std::string &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 } // namespace
+
+TEST(LibraryPreloadTest, ReadsTheNeedsAndTheSearchPathOfALibrary)
+{
+    const posix_elf::ElfNeeds engine = posix_elf::ReadElfNeeds(ENGINE_LIBRARY_PATH);
+    ASSERT_TRUE(contains(engine.needed, "libQt6Widgets.so.6"));
+    ASSERT_TRUE(contains(engine.needed, "libQt6Core.so.6"));
+    // In the library's own (link) order.
+    EXPECT_LT(std::find(engine.needed.begin(), engine.needed.end(), "libQt6Widgets.so.6"),
+              std::find(engine.needed.begin(), engine.needed.end(), "libQt6Core.so.6"));
+#ifdef HOST_REAL_APP_LIBRARY
+    // The app library looks for the engine beside the program: $ORIGIN stands for its folder.
+    const std::string app = HOST_REAL_APP_LIBRARY;
+    const posix_elf::ElfNeeds needs = posix_elf::ReadElfNeeds(app);
+    EXPECT_TRUE(contains(needs.needed, "libengine.so"));
+    ASSERT_FALSE(needs.searchPath.empty());
+    EXPECT_EQ(needs.searchPath.front(), fs::path(app).parent_path().string());
+    for (const std::string &folder : needs.searchPath)
+        EXPECT_EQ(folder.find("ORIGIN"), std::string::npos) << folder;
+#endif
+}
+
+TEST(LibraryPreloadTest, WhatIsNoWholeLibraryNeedsNothing)
+{
+    const std::string truncated = scratchFile("preload_truncated", firstBytes(ENGINE_LIBRARY_PATH, 100));
+    const std::string text = scratchFile("preload_text", "not an ELF file at all, just some text\n");
+    const std::string empty = scratchFile("preload_empty", "");
+    for (const std::string &path : {truncated, text, empty, std::string("/nonexistent/libnothing.so"),
+                                    fs::temp_directory_path().string()}) {
+        SCOPED_TRACE(path);
+        const posix_elf::ElfNeeds needs = posix_elf::ReadElfNeeds(path);
+        EXPECT_TRUE(needs.needed.empty());
+        EXPECT_TRUE(needs.searchPath.empty());
+        EXPECT_TRUE(posix_elf::LoadOrder(path).empty());
+    }
+    for (const std::string &path : {truncated, text, empty})
+        fs::remove(path);
+}
+
+TEST(LibraryPreloadTest, EachNeedComesAfterWhatItNeedsAndNothingLoadedComesAgain)
+{
+#ifndef HOST_REAL_APP_LIBRARY
+    GTEST_SKIP() << "built without the app library";
+#else
+    const std::string app = HOST_REAL_APP_LIBRARY;
+    const std::vector<std::string> order = posix_elf::LoadOrder(app);
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        position[fs::path(order[i]).filename().string()] = i;
+    ASSERT_TRUE(position.count("libsqlite3.so.0")) << "needed by the app library, not by this test";
+    EXPECT_FALSE(position.count("libc.so.6")) << "loaded already";
+    EXPECT_FALSE(position.count("libengine.so")) << "loaded already";
+    EXPECT_FALSE(contains(order, app)) << "the library itself is loaded by the caller";
+    EXPECT_EQ(position.size(), order.size()) << "each file once";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (const std::string &name : posix_elf::ReadElfNeeds(order[i]).needed) {
+            if (position.count(name)) {
+                EXPECT_LT(position[name], i) << name << " is needed by " << order[i];
+            }
+        }
+    }
+#endif
+}
+
+TEST(LibraryPreloadTest, LibrariesAreLookedForWhereTheLoaderLooksFirst)
+{
+#ifndef HOST_REAL_APP_LIBRARY
+    GTEST_SKIP() << "built without the app library";
+#else
+    const std::string app = HOST_REAL_APP_LIBRARY;
+    std::string sqlite;
+    for (const std::string &path : posix_elf::LoadOrder(app)) {
+        if (fs::path(path).filename() == "libsqlite3.so.0")
+            sqlite = path;
+    }
+    ASSERT_FALSE(sqlite.empty());
+    // A copy in a folder of LD_LIBRARY_PATH is the one the loader takes, and so the one loaded.
+    const fs::path folder = fs::temp_directory_path() / ("preload_path." + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::copy_file(sqlite, folder / "libsqlite3.so.0", fs::copy_options::overwrite_existing);
+    const char *before = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = before ? before : "";
+    ::setenv("LD_LIBRARY_PATH", ("/nonexistent:" + folder.string()).c_str(), 1);
+    const std::vector<std::string> order = posix_elf::LoadOrder(app);
+    before ? ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1) : ::unsetenv("LD_LIBRARY_PATH");
+    EXPECT_TRUE(contains(order, (folder / "libsqlite3.so.0").string()));
+    EXPECT_FALSE(contains(order, sqlite));
+    fs::remove_all(folder);
+#endif
+}
 
 TEST(LibraryPreloadTest, LoadsTheLibraryWithItsNeeds)
 {
@@ -34,6 +144,7 @@ TEST(LibraryPreloadTest, LoadsTheLibraryWithItsNeeds)
     preload.Wait();
     EXPECT_NE(::dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
     EXPECT_NE(::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    EXPECT_TRUE(posix_elf::LoadOrder(library).empty()) << "everything it needs is loaded now";
 #endif
 }
 
@@ -45,5 +156,5 @@ TEST(LibraryPreloadTest, LeavesWhatCannotBeLoadedToTheLaterLoad)
         preload.Wait();
         EXPECT_EQ(::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << path;
     }
-    std::filesystem::remove(text);
+    fs::remove(text);
 }
