@@ -59,8 +59,9 @@ protected:
 
 // Loads the shared library at libraryPath with the libraries it needs, one at a time and each
 // after those it needs, and keeps it loaded; loading it later finds it in place. Its static
-// initialisers run on this step's thread, perhaps before the application object exists. A library that cannot be loaded is left to
-// the later load, which reports it. Nothing is loaded on Windows.
+// initialisers run on this step's thread, perhaps before the application object exists. A
+// library that cannot be loaded is left to the later load, which reports it. Nothing is loaded
+// on Windows.
 class LibraryPreload : public BackgroundStep {
 public:
     explicit LibraryPreload(const std::string &libraryPath);
