@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -142,10 +141,8 @@ Loaded loadedLibraries()
 
 class Ordering {
 public:
-    explicit Ordering(const std::function<void(const std::string &)> &take)
-        : _take(take),
-          _environment(splitFolders(std::getenv("LD_LIBRARY_PATH") ? std::getenv("LD_LIBRARY_PATH") : "", "")),
-          _loaded(loadedLibraries())
+    Ordering(const std::string &firstFolders, const std::function<void(const std::string &)> &take)
+        : _take(take), _first(splitFolders(firstFolders, "")), _loaded(loadedLibraries())
     {
     }
 
@@ -171,7 +168,7 @@ private:
     {
         if (name.find('/') != std::string::npos)
             return isFile(name) ? name : std::string();
-        for (const auto *folders : {&_environment, &requesterFolders, &_loaded.folders}) {
+        for (const auto *folders : {&_first, &requesterFolders, &_loaded.folders}) {
             for (const std::string &folder : *folders) {
                 const std::string candidate = folder + "/" + name;
                 if (isFile(candidate))
@@ -182,7 +179,7 @@ private:
     }
 
     const std::function<void(const std::string &)> &_take;
-    std::vector<std::string> _environment;
+    std::vector<std::string> _first;
     Loaded _loaded;
     std::set<std::string> _visited;
     std::set<std::string> _names;
@@ -239,15 +236,16 @@ ElfNeeds ReadElfNeeds(const std::string &path)
     return needs;
 }
 
-void InLoadOrder(const std::string &libraryPath, const std::function<void(const std::string &)> &take)
+void InLoadOrder(const std::string &libraryPath, const std::string &firstFolders,
+                 const std::function<void(const std::string &)> &take)
 {
-    Ordering(take).visit(libraryPath, false);
+    Ordering(firstFolders, take).visit(libraryPath, false);
 }
 
-std::vector<std::string> LoadOrder(const std::string &libraryPath)
+std::vector<std::string> LoadOrder(const std::string &libraryPath, const std::string &firstFolders)
 {
     std::vector<std::string> order;
-    InLoadOrder(libraryPath, [&](const std::string &path) { order.push_back(path); });
+    InLoadOrder(libraryPath, firstFolders, [&](const std::string &path) { order.push_back(path); });
     return order;
 }
 

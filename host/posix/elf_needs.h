@@ -18,13 +18,16 @@ ElfNeeds ReadElfNeeds(const std::string &path);
 
 // The libraries to load, one at a time, so that loading the library at libraryPath afterwards
 // finds every library it needs already loaded: each file appears after the ones it needs, and
-// none is loaded in this process yet (by file name). A needed library is looked for in LD_LIBRARY_PATH, then
-// the folders its requester names, then the folders of the libraries already loaded (where the
-// loader's cache leads on this system); one not found there is left to the loader.
-std::vector<std::string> LoadOrder(const std::string &libraryPath);
+// none is loaded in this process yet (by file name). A needed library is looked for in the
+// folders of firstFolders (the loader's LD_LIBRARY_PATH, as it was when the process started:
+// a list separated by ':'), then in the folders its requester names, then in the folders of the
+// libraries already loaded (where the loader's cache leads on this system); one not found there
+// is left to the loader.
+std::vector<std::string> LoadOrder(const std::string &libraryPath, const std::string &firstFolders = {});
 
 // The same order, each file handed to take as soon as its own needs have been: what take loads
 // is loaded when the next one is looked for.
-void InLoadOrder(const std::string &libraryPath, const std::function<void(const std::string &)> &take);
+void InLoadOrder(const std::string &libraryPath, const std::string &firstFolders,
+                 const std::function<void(const std::string &)> &take);
 
 } // namespace posix_elf

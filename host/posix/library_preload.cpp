@@ -5,19 +5,23 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace host_platform {
 
 LibraryPreload::LibraryPreload(const std::string &libraryPath)
 {
-    _thread = std::thread([libraryPath] {
+    // Read here, on the calling thread: the toolkit changes the environment as it starts, and
+    // reading it from another thread meanwhile is not safe.
+    const char *environment = std::getenv("LD_LIBRARY_PATH");
+    _thread = std::thread([libraryPath, firstFolders = std::string(environment ? environment : "")] {
         // One library at a time, each after those it needs. The loader holds one lock for the
         // whole of a load, and that lock is not fair: loading everything at once, or one library
         // straight after another, keeps the application object's own plugin loads waiting for
         // all of it. The short pause after each library lets a waiting load take its turn.
         // Every symbol is bound here, not at its first call on the GUI thread; the handles are
         // kept, so the libraries stay loaded and the later load gets the same ones.
-        posix_elf::InLoadOrder(libraryPath, [](const std::string &path) {
+        posix_elf::InLoadOrder(libraryPath, firstFolders, [](const std::string &path) {
             ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         });

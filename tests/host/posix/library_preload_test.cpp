@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -117,14 +116,11 @@ TEST(LibraryPreloadTest, LibrariesAreLookedForWhereTheLoaderLooksFirst)
     }
     ASSERT_FALSE(sqlite.empty());
     // A copy in a folder of LD_LIBRARY_PATH is the one the loader takes, and so the one loaded.
+    // A folder that does not exist is passed over.
     const fs::path folder = fs::temp_directory_path() / ("preload_path." + std::to_string(::getpid()));
     fs::create_directories(folder);
     fs::copy_file(sqlite, folder / "libsqlite3.so.0", fs::copy_options::overwrite_existing);
-    const char *before = std::getenv("LD_LIBRARY_PATH");
-    const std::string kept = before ? before : "";
-    ::setenv("LD_LIBRARY_PATH", ("/nonexistent:" + folder.string()).c_str(), 1);
-    const std::vector<std::string> order = posix_elf::LoadOrder(app);
-    before ? ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1) : ::unsetenv("LD_LIBRARY_PATH");
+    const std::vector<std::string> order = posix_elf::LoadOrder(app, "/nonexistent:" + folder.string());
     EXPECT_TRUE(contains(order, (folder / "libsqlite3.so.0").string()));
     EXPECT_FALSE(contains(order, sqlite));
     fs::remove_all(folder);
