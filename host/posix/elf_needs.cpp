@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace posix_elf {
@@ -141,44 +142,43 @@ Loaded loadedLibraries()
 
 class Ordering {
 public:
-    Ordering(const std::string &firstFolders, const std::function<void(const std::string &)> &take)
+    Ordering(const std::string &firstFolders, const std::function<void(const LoadStep &)> &take)
         : _take(take), _first(splitFolders(firstFolders, "")), _loaded(loadedLibraries())
     {
     }
 
-    // Takes the needs of the file at path in order, then the file itself when takeSelf.
-    void visit(const std::string &path, bool takeSelf)
+    // Takes the needs of step.file in order, then the step itself when it has something to load.
+    void visit(const LoadStep &step)
     {
-        if (!_visited.insert(path).second)
+        if (!_visited.insert(step.file).second)
             return;
-        const ElfNeeds needs = ReadElfNeeds(path);
+        const ElfNeeds needs = ReadElfNeeds(step.file);
         for (const std::string &name : needs.needed) {
             if (_loaded.names.count(fileNameOf(name)) || !_names.insert(name).second)
                 continue;
-            const std::string found = find(name, needs.searchPath);
-            if (!found.empty())
-                visit(found, true);
+            if (const std::optional<LoadStep> found = find(name, needs.searchPath))
+                visit(*found);
         }
-        if (takeSelf)
-            _take(path);
+        if (!step.load.empty())
+            _take(step);
     }
 
 private:
-    std::string find(const std::string &name, const std::vector<std::string> &requesterFolders) const
+    std::optional<LoadStep> find(const std::string &name, const std::vector<std::string> &requesterFolders) const
     {
         if (name.find('/') != std::string::npos)
-            return isFile(name) ? name : std::string();
+            return isFile(name) ? std::optional<LoadStep>({name, name}) : std::nullopt;
         for (const auto *folders : {&_first, &requesterFolders, &_loaded.folders}) {
             for (const std::string &folder : *folders) {
                 const std::string candidate = folder + "/" + name;
                 if (isFile(candidate))
-                    return candidate;
+                    return LoadStep{candidate, folders == &requesterFolders ? candidate : name};
             }
         }
-        return {};
+        return std::nullopt;
     }
 
-    const std::function<void(const std::string &)> &_take;
+    const std::function<void(const LoadStep &)> &_take;
     std::vector<std::string> _first;
     Loaded _loaded;
     std::set<std::string> _visited;
@@ -237,15 +237,16 @@ ElfNeeds ReadElfNeeds(const std::string &path)
 }
 
 void InLoadOrder(const std::string &libraryPath, const std::string &firstFolders,
-                 const std::function<void(const std::string &)> &take)
+                 const std::function<void(const LoadStep &)> &take)
 {
-    Ordering(firstFolders, take).visit(libraryPath, false);
+    // The library itself has nothing to load here: its caller loads it.
+    Ordering(firstFolders, take).visit({libraryPath, {}});
 }
 
-std::vector<std::string> LoadOrder(const std::string &libraryPath, const std::string &firstFolders)
+std::vector<LoadStep> LoadOrder(const std::string &libraryPath, const std::string &firstFolders)
 {
-    std::vector<std::string> order;
-    InLoadOrder(libraryPath, firstFolders, [&](const std::string &path) { order.push_back(path); });
+    std::vector<LoadStep> order;
+    InLoadOrder(libraryPath, firstFolders, [&](const LoadStep &step) { order.push_back(step); });
     return order;
 }
 

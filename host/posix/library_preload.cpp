@@ -21,8 +21,8 @@ LibraryPreload::LibraryPreload(const std::string &libraryPath)
         // all of it. The short pause after each library lets a waiting load take its turn.
         // Every symbol is bound here, not at its first call on the GUI thread; the handles are
         // kept, so the libraries stay loaded and the later load gets the same ones.
-        posix_elf::InLoadOrder(libraryPath, firstFolders, [](const std::string &path) {
-            ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        posix_elf::InLoadOrder(libraryPath, firstFolders, [](const posix_elf::LoadStep &step) {
+            ::dlopen(step.load.c_str(), RTLD_NOW | RTLD_LOCAL);
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         });
         ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);

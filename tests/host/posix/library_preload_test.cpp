@@ -84,19 +84,21 @@ TEST(LibraryPreloadTest, EachNeedComesAfterWhatItNeedsAndNothingLoadedComesAgain
     GTEST_SKIP() << "built without the app library";
 #else
     const std::string app = HOST_REAL_APP_LIBRARY;
-    const std::vector<std::string> order = posix_elf::LoadOrder(app);
+    const std::vector<posix_elf::LoadStep> order = posix_elf::LoadOrder(app);
     std::map<std::string, std::size_t> position;
     for (std::size_t i = 0; i < order.size(); ++i)
-        position[fs::path(order[i]).filename().string()] = i;
+        position[fs::path(order[i].file).filename().string()] = i;
     ASSERT_TRUE(position.count("libsqlite3.so.0")) << "needed by the app library, not by this test";
     EXPECT_FALSE(position.count("libc.so.6")) << "loaded already";
     EXPECT_FALSE(position.count("libengine.so")) << "loaded already";
-    EXPECT_FALSE(contains(order, app)) << "the library itself is loaded by the caller";
+    EXPECT_FALSE(position.count(fs::path(app).filename().string())) << "the library itself is loaded by the caller";
     EXPECT_EQ(position.size(), order.size()) << "each file once";
     for (std::size_t i = 0; i < order.size(); ++i) {
-        for (const std::string &name : posix_elf::ReadElfNeeds(order[i]).needed) {
+        // Found where the loader's cache leads: handed over by name, for the loader to find.
+        EXPECT_EQ(order[i].load, fs::path(order[i].file).filename().string());
+        for (const std::string &name : posix_elf::ReadElfNeeds(order[i].file).needed) {
             if (position.count(name)) {
-                EXPECT_LT(position[name], i) << name << " is needed by " << order[i];
+                EXPECT_LT(position[name], i) << name << " is needed by " << order[i].file;
             }
         }
     }
@@ -109,20 +111,32 @@ TEST(LibraryPreloadTest, LibrariesAreLookedForWhereTheLoaderLooksFirst)
     GTEST_SKIP() << "built without the app library";
 #else
     const std::string app = HOST_REAL_APP_LIBRARY;
-    std::string sqlite;
-    for (const std::string &path : posix_elf::LoadOrder(app)) {
-        if (fs::path(path).filename() == "libsqlite3.so.0")
-            sqlite = path;
-    }
+    const auto stepFor = [](const std::vector<posix_elf::LoadStep> &order, const std::string &name) {
+        for (const posix_elf::LoadStep &step : order) {
+            if (fs::path(step.file).filename() == name)
+                return step;
+        }
+        return posix_elf::LoadStep{};
+    };
+    const std::string sqlite = stepFor(posix_elf::LoadOrder(app), "libsqlite3.so.0").file;
     ASSERT_FALSE(sqlite.empty());
-    // A copy in a folder of LD_LIBRARY_PATH is the one the loader takes, and so the one loaded.
-    // A folder that does not exist is passed over.
     const fs::path folder = fs::temp_directory_path() / ("preload_path." + std::to_string(::getpid()));
     fs::create_directories(folder);
     fs::copy_file(sqlite, folder / "libsqlite3.so.0", fs::copy_options::overwrite_existing);
-    const std::vector<std::string> order = posix_elf::LoadOrder(app, "/nonexistent:" + folder.string());
-    EXPECT_TRUE(contains(order, (folder / "libsqlite3.so.0").string()));
-    EXPECT_FALSE(contains(order, sqlite));
+    const std::string copy = (folder / "libsqlite3.so.0").string();
+
+    // A copy in a folder of LD_LIBRARY_PATH is the one the loader takes; a folder that does not
+    // exist is passed over. The loader finds it there itself, by name.
+    const posix_elf::LoadStep first = stepFor(posix_elf::LoadOrder(app, "/nonexistent:" + folder.string()), "libsqlite3.so.0");
+    EXPECT_EQ(first.file, copy);
+    EXPECT_EQ(first.load, "libsqlite3.so.0");
+
+    // Beside the library, which names its own folder ($ORIGIN): the loader looks there for that
+    // library alone, so the copy is handed over by its path.
+    fs::create_symlink(app, folder / "libapp.so");
+    const posix_elf::LoadStep beside = stepFor(posix_elf::LoadOrder((folder / "libapp.so").string()), "libsqlite3.so.0");
+    EXPECT_EQ(beside.file, copy);
+    EXPECT_EQ(beside.load, copy);
     fs::remove_all(folder);
 #endif
 }
