@@ -19,10 +19,18 @@ namespace {
 // This machine's kind of ELF file (the one ElfW names).
 constexpr unsigned char kElfClass = sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32;
 
-// An open file read in pieces at given offsets; reads nothing when it cannot be opened.
+// A regular file read in pieces at given offsets; reads nothing when it cannot be opened.
 class FileReader {
 public:
-    explicit FileReader(const std::string &path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileReader(const std::string &path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat info {};
+        if (_fd >= 0 && (::fstat(_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(_fd);
+            _fd = -1;
+        }
+        _size = _fd >= 0 ? std::size_t(info.st_size) : 0;
+    }
     ~FileReader()
     {
         if (_fd >= 0)
@@ -31,14 +39,16 @@ public:
     FileReader(const FileReader &) = delete;
     FileReader &operator=(const FileReader &) = delete;
 
-    // count objects of type T from offset, or none when the file has not that many there.
+    // count objects of type T from offset, or none when the file has not that many there (so a
+    // count from a damaged file never sizes more than the file).
     template <typename T>
     std::vector<T> read(std::size_t offset, std::size_t count) const
     {
+        if (_fd < 0 || offset > _size || count > (_size - offset) / sizeof(T))
+            return {};
         std::vector<T> out(count);
         const std::size_t bytes = count * sizeof(T);
-        if (_fd < 0 || count > SIZE_MAX / sizeof(T)
-            || ::pread(_fd, out.data(), bytes, off_t(offset)) != ssize_t(bytes))
+        if (::pread(_fd, out.data(), bytes, off_t(offset)) != ssize_t(bytes))
             return {};
         return out;
     }
@@ -62,6 +72,7 @@ public:
 
 private:
     int _fd;
+    std::size_t _size = 0;
 };
 
 // The file offset of a virtual address, through the loadable segments; none when no segment

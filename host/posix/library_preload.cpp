@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 
 namespace host_platform {
 
@@ -21,10 +22,14 @@ LibraryPreload::LibraryPreload(const std::string &libraryPath)
         // all of it. The short pause after each library lets a waiting load take its turn.
         // Every symbol is bound here, not at its first call on the GUI thread; the handles are
         // kept, so the libraries stay loaded and the later load gets the same ones.
-        posix_elf::InLoadOrder(libraryPath, firstFolders, [](const posix_elf::LoadStep &step) {
-            ::dlopen(step.load.c_str(), RTLD_NOW | RTLD_LOCAL);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        });
+        try {
+            posix_elf::InLoadOrder(libraryPath, firstFolders, [](const posix_elf::LoadStep &step) {
+                ::dlopen(step.load.c_str(), RTLD_NOW | RTLD_LOCAL);
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            });
+        } catch (const std::exception &) {
+            // Out of memory while ordering: what is left is loaded with the library below.
+        }
         ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     });
 }

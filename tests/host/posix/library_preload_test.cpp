@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,7 +67,23 @@ TEST(LibraryPreloadTest, WhatIsNoWholeLibraryNeedsNothing)
     const std::string truncated = scratchFile("preload_truncated", firstBytes(ENGINE_LIBRARY_PATH, 100));
     const std::string text = scratchFile("preload_text", "not an ELF file at all, just some text\n");
     const std::string empty = scratchFile("preload_empty", "");
-    for (const std::string &path : {truncated, text, empty, std::string("/nonexistent/libnothing.so"),
+    // A whole header whose dynamic segment claims far more than the file holds.
+    std::string header = firstBytes(ENGINE_LIBRARY_PATH, 64 * 1024);
+    ASSERT_GE(header.size(), sizeof(ElfW(Ehdr)));
+    const auto *elf = reinterpret_cast<const ElfW(Ehdr) *>(header.data());
+    bool patched = false;
+    for (std::size_t i = 0; i < elf->e_phnum; ++i) {
+        const std::size_t at = std::size_t(elf->e_phoff) + i * sizeof(ElfW(Phdr));
+        ASSERT_LE(at + sizeof(ElfW(Phdr)), header.size());
+        auto *segment = reinterpret_cast<ElfW(Phdr) *>(header.data() + at);
+        if (segment->p_type == PT_DYNAMIC) {
+            segment->p_filesz = ElfW(Xword)(1) << 60;
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    const std::string oversized = scratchFile("preload_oversized", header);
+    for (const std::string &path : {truncated, text, empty, oversized, std::string("/nonexistent/libnothing.so"),
                                     fs::temp_directory_path().string()}) {
         SCOPED_TRACE(path);
         const posix_elf::ElfNeeds needs = posix_elf::ReadElfNeeds(path);
@@ -74,7 +91,7 @@ TEST(LibraryPreloadTest, WhatIsNoWholeLibraryNeedsNothing)
         EXPECT_TRUE(needs.searchPath.empty());
         EXPECT_TRUE(posix_elf::LoadOrder(path).empty());
     }
-    for (const std::string &path : {truncated, text, empty})
+    for (const std::string &path : {truncated, text, empty, oversized})
         fs::remove(path);
 }
 
