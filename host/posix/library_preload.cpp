@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 
 namespace host_platform {
 
@@ -27,8 +28,10 @@ LibraryPreload::LibraryPreload(const std::string &libraryPath)
                 ::dlopen(step.load.c_str(), RTLD_NOW | RTLD_LOCAL);
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             });
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // Out of memory while ordering: what is left is loaded with the library below.
+            std::cerr << "the libraries of " << libraryPath << " could not be put in order (" << e.what()
+                      << "); they load with it" << std::endl;
         }
         ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     });
