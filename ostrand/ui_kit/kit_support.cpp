@@ -90,13 +90,19 @@ SvgIcon::SvgIcon(const QString &assetPath, int size, std::optional<QColor> tint,
 
 void SvgIcon::setIcon(const QString &assetPath)
 {
+    if (assetPath == _path)
+        return;
     _path = assetPath;
+    _pictureRatio = 0;
     update();
 }
 
 void SvgIcon::setTint(std::optional<QColor> tint)
 {
+    if (tint == _tint)
+        return;
     _tint = tint;
+    _pictureRatio = 0;
     update();
 }
 
@@ -108,27 +114,37 @@ bool SvgIcon::isValidIcon() const
     return renderer.isValid();
 }
 
-void SvgIcon::paintEvent(QPaintEvent *)
+const QImage &SvgIcon::picture(qreal devicePixelRatio)
 {
+    if (_pictureRatio == devicePixelRatio && _pictureSize == size())
+        return _picture;
+    _pictureRatio = devicePixelRatio;
+    _pictureSize = size();
+    _picture = QImage();
     if (_path.isEmpty())
-        return;
+        return _picture;
     QSvgRenderer renderer(kit::assetFile(_path));
     if (!renderer.isValid())
-        return;
-    const qreal dpr = devicePixelRatioF();
-    QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size())));
-        if (_tint) {
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), *_tint);
-        }
+        return _picture;
+    _picture = QImage(size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    _picture.setDevicePixelRatio(devicePixelRatio);
+    _picture.fill(Qt::transparent);
+    QPainter p(&_picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size())));
+    if (_tint) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), *_tint);
     }
+    return _picture;
+}
+
+void SvgIcon::paintEvent(QPaintEvent *)
+{
+    const QImage &image = picture(devicePixelRatioF());
+    if (image.isNull())
+        return;
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), image);
 }

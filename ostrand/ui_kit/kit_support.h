@@ -2,6 +2,7 @@
 // Small helpers every kit widget uses: re-applying sizes and texts when the window size or the
 // language changes, finding shipped asset files, and drawing SVG icons.
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -58,7 +59,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The picture as last drawn; read and drawn again only when the path, tint, size or pixel
+    // ratio changes (a widget over it, such as a turning spinner, repaints it many times a second).
+    const QImage &picture(qreal devicePixelRatio);
+
     QString _path;
     int _size;
     std::optional<QColor> _tint;
+    QImage _picture;
+    QSize _pictureSize;      // the widget's size it was drawn for
+    qreal _pictureRatio = 0; // 0: not drawn for the current path and tint
 };

@@ -75,11 +75,17 @@ protected:
     }
 };
 
-// The operator's picture clipped to an oval, or the default user picture.
+// The operator's picture clipped to an oval, or the default user picture. The picture is read
+// and scaled once for its size, not at every paint.
 class AvatarView : public QWidget {
 public:
     explicit AvatarView(QWidget *parent) : QWidget(parent) { setFixedSize(80, 80); }
-    QString path;
+    void setPath(const QString &path)
+    {
+        _path = path;
+        _cover = QImage();
+        update();
+    }
     std::function<void()> onTap;
 
 protected:
@@ -94,24 +100,40 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
+        const qreal ratio = devicePixelRatioF();
+        if (_cover.isNull() || _cover.size() != size() * ratio)
+            _cover = drawCover(ratio);
+        QPainter(this).drawImage(QPointF(0, 0), _cover);
+    }
+
+private:
+    QImage drawCover(qreal ratio) const
+    {
+        QImage canvas(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QImage image;
-        if (!path.isEmpty())
-            image = QImageReader(path).read();
+        if (!_path.isEmpty())
+            image = QImageReader(_path).read();
         if (image.isNull()) {
             QSvgRenderer fallback(kit::assetFile(QStringLiteral("assets/svg/user.svg")));
             fallback.setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
             fallback.render(&p, QRectF(rect()));
-            return;
+            return canvas;
         }
         QPainterPath oval;
         oval.addEllipse(QRectF(rect()));
         p.setClipPath(oval);
         const QImage cover = image.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawImage(QPointF((width() - cover.width()) / 2.0, (height() - cover.height()) / 2.0), cover);
+        return canvas;
     }
+
+    QString _path;
+    QImage _cover;
 };
 
 } // namespace
@@ -276,7 +298,7 @@ void RightNavBar::redraw()
             box->tabRadius = 35;
             row->setContentsMargins(Dim::w(30).round(), 10, 10, 10);
             auto *avatar = new AvatarView(box);
-            avatar->path = _avatarPath;
+            avatar->setPath(_avatarPath);
             avatar->setToolTip(translate(QStringLiteral("changeHeadPortrait")));
             avatar->setCursor(Qt::WhatsThisCursor);
             avatar->onTap = [this] { tapAvatar(); };

@@ -192,6 +192,35 @@ TEST_F(MenuTest, AnEmptyAvatarSettingShowsTheDefaultPicture)
     EXPECT_TRUE(SvgIcon(QStringLiteral("assets/svg/user.svg")).isValidIcon());
 }
 
+TEST_F(MenuTest, TheAvatarIsReadOnceAndANewOneIsShownWhenChosen)
+{
+    const auto writePicture = [this](const QString &name, QColor colour) {
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = programDir.write(name, QByteArray()); // makes its folder
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path;
+    };
+    AppPreferences::setHeadPortrait(writePicture(QStringLiteral("diyImage/1.png"), Qt::red));
+    RightNavBar bar(menus(), [](int) {}, 0, window());
+    bar.resize(460, 600);
+    bar.show();
+    const auto centre = [&bar] { return bar.avatar()->grab().toImage().pixelColor(40, 40); };
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    // Repainting (as under a turning spinner) does not read the file again.
+    writePicture(QStringLiteral("diyImage/1.png"), Qt::blue);
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    const QString chosen = writePicture(QStringLiteral("in/green.png"), Qt::green);
+    kit_session::Hooks hooks = kit_session::hooks();
+    hooks.pickFiles = [chosen](QStringList) -> QCoro::Task<QStringList> { co_return QStringList{chosen}; };
+    kit_session::setHooks(hooks);
+    bar.tapAvatar();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bar.pickerBusy(); }));
+    EXPECT_EQ(centre(), QColor(Qt::green)) << "a newly chosen avatar";
+}
+
 TEST_F(MenuTest, ExitRunsItsStepsInOrderAndLeavesNothingOfTheSession)
 {
     HttpApi::batchIdsList = {1, 2};

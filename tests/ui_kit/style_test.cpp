@@ -10,11 +10,14 @@
 #include "ui_kit/panel.h"
 
 #include <QBoxLayout>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -307,6 +310,55 @@ TEST_F(KitTest, AFilledBackgroundLeavesTheWidgetsInsideAsTheyAre)
     EXPECT_EQ(box->palette().color(QPalette::Window), QColor(0xFF808080));
     EXPECT_TRUE(content->styleSheet().isEmpty());
     EXPECT_STRNE(box->style()->metaObject()->className(), "QStyleSheetStyle");
+}
+
+// A square of one colour, as a picture file.
+void writeSquare(const QString &path, const char *colour)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                          "<rect width=\"10\" height=\"10\" fill=\"")
+               + colour + "\"/></svg>");
+}
+
+TEST_F(KitTest, AnIconIsReadOnceAndDrawnAgainOnlyWhenWhatItShowsChanges)
+{
+    QTemporaryDir dir;
+    const QString red = dir.filePath(QStringLiteral("red.svg"));
+    const QString green = dir.filePath(QStringLiteral("green.svg"));
+    writeSquare(red, "#FF0000");
+    writeSquare(green, "#00FF00");
+    SvgIcon icon(red, 20);
+    const auto centre = [&icon] { return icon.grab().toImage().pixelColor(icon.width() / 2, icon.height() / 2); };
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    // Painting again (as under a turning spinner) does not read the file again.
+    writeSquare(red, "#0000FF");
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    struct Change {
+        const char *what;
+        std::function<void()> apply;
+        QColor shown;
+    };
+    const Change changes[] = {
+        {"another picture", [&] { icon.setIcon(green); }, QColor(Qt::green)},
+        {"a tint", [&] { icon.setTint(QColor(Qt::white)); }, QColor(Qt::white)},
+        {"no tint: the picture as it now is on disk", [&] { icon.setIcon(red); icon.setTint(std::nullopt); }, QColor(Qt::blue)},
+    };
+    for (const Change &change : changes) {
+        change.apply();
+        EXPECT_EQ(centre(), change.shown) << change.what;
+    }
+
+    // A larger icon is drawn over all of itself, not only over its former size.
+    icon.setFixedSize(40, 40);
+    EXPECT_EQ(icon.grab().toImage().pixelColor(35, 35), QColor(Qt::blue));
+
+    SvgIcon missing(dir.filePath(QStringLiteral("none.svg")), 20);
+    EXPECT_FALSE(missing.isValidIcon());
+    EXPECT_EQ(missing.grab().toImage().pixelColor(10, 10).alpha(), 0) << "a missing picture draws nothing";
 }
 
 } // namespace
