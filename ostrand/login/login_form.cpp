@@ -34,7 +34,7 @@ namespace {
 constexpr int kColumnWidth = 310;
 const QString kBackground = QStringLiteral("assets/images/login_bg.png");
 
-QString icon(const char *name) { return kit::assetFile(QStringLiteral("assets/icons/%1.svg").arg(QLatin1String(name))); }
+QIcon icon(const char *name) { return kit::svgIcon(QStringLiteral("assets/icons/%1.svg").arg(QLatin1String(name))); }
 
 OutlineBorder whitePill() { return OutlineBorder{Qt::white, 1, 22}; }
 
@@ -297,7 +297,7 @@ void LoginForm::render(const LoginState &state)
     }
     if (_eyeShowsObscured != state.obscurePassword) {
         _eyeShowsObscured = state.obscurePassword;
-        _eye->setIcon(QIcon(icon(state.obscurePassword ? "login_eye" : "login_eye_open")));
+        _eye->setIcon(icon(state.obscurePassword ? "login_eye" : "login_eye_open"));
     }
 
     const bool local = state.sqlite.value.isSqlite;

@@ -5,12 +5,17 @@
 #include "ui_kit/app_text_style.h"
 #include "ui_kit/design_size.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -35,6 +40,70 @@ QString assetFile(const QString &assetPath)
         return direct;
     return assets.filePath(QStringLiteral("icons/") + relative.mid(4));
 }
+
+namespace {
+
+class SvgIconEngine : public QIconEngine {
+public:
+    explicit SvgIconEngine(QString file) : _file(std::move(file)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, draw(rect.size() * ratio, mode, ratio));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override { return draw(size, mode, 1.0); }
+    // QIcon asks with the size in device pixels already.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        return draw(size, mode, scale);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    bool isNull() override { return !QFileInfo::exists(_file); }
+    QIconEngine *clone() const override { return new SvgIconEngine(_file); }
+
+private:
+    QPixmap draw(const QSize &pixels, QIcon::Mode mode, qreal ratio) const
+    {
+        if (pixels.isEmpty())
+            return {};
+        const QString key = QStringLiteral("kit-svg:%1:%2x%3:%4:%5")
+                                .arg(_file)
+                                .arg(pixels.width())
+                                .arg(pixels.height())
+                                .arg(int(mode))
+                                .arg(ratio);
+        QPixmap drawn;
+        if (QPixmapCache::find(key, &drawn))
+            return drawn;
+        QSvgRenderer renderer(_file);
+        if (!renderer.isValid())
+            return {};
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        drawn = QPixmap::fromImage(std::move(image));
+        if (mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+        }
+        drawn.setDevicePixelRatio(ratio);
+        QPixmapCache::insert(key, drawn);
+        return drawn;
+    }
+
+    const QString _file;
+};
+
+} // namespace
+
+QIcon svgIcon(const QString &assetPath) { return QIcon(new SvgIconEngine(assetFile(assetPath))); }
 
 int captionWidth(std::initializer_list<const char *> keys, int atLeast, const QString &suffix)
 {

@@ -2,6 +2,7 @@
 // Small helpers every kit widget uses: re-applying sizes and texts when the window size or the
 // language changes, finding shipped asset files, and drawing SVG icons.
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -24,6 +25,11 @@ QString assetFile(const QString &assetPath);
 
 // "assets/icons/<name>.svg" for the kit's own icons.
 QString iconPath(const QString &name);
+
+// An icon drawn from an SVG asset (a path as for assetFile) at the size and pixel ratio it is
+// shown at; the file is read when the icon is first drawn, not when it is made. For buttons and
+// actions; unlike QIcon(file) it needs no image plugin loaded first.
+QIcon svgIcon(const QString &assetPath);
 
 // Paints the widget's background in one colour before the widget paints itself; the widgets
 // inside keep their own palette. A style sheet would look the same, but under a widget with a

@@ -510,7 +510,7 @@ void FuzzySearchWidget::openCard()
     card->layout()->setContentsMargins(inside, inside, inside, inside);
     auto *search = new QLineEdit(card);
     search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #FF9E9E9E; border-radius: 4px; padding: 4px; font-size: 12px; }"));
-    search->addAction(QIcon(kit::assetFile(kit::iconPath("search"))), QLineEdit::LeadingPosition);
+    search->addAction(kit::svgIcon(kit::iconPath("search")), QLineEdit::LeadingPosition);
     static_cast<QVBoxLayout *>(card->layout())->insertWidget(0, search);
     static_cast<QVBoxLayout *>(card->layout())->insertSpacing(1, 6);
     _searchField = search;

@@ -361,4 +361,34 @@ TEST_F(KitTest, AnIconIsReadOnceAndDrawnAgainOnlyWhenWhatItShowsChanges)
     EXPECT_EQ(missing.grab().toImage().pixelColor(10, 10).alpha(), 0) << "a missing picture draws nothing";
 }
 
+TEST_F(KitTest, AnSvgIconIsDrawnAtTheSizeAndRatioShownAndGreyedWhenDisabled)
+{
+    QTemporaryDir dir;
+    const QString red = dir.filePath(QStringLiteral("red.svg"));
+    writeSquare(red, "#FF0000");
+    const QIcon icon = kit::svgIcon(red);
+    ASSERT_FALSE(icon.isNull());
+
+    struct Case {
+        qreal ratio;
+        QIcon::Mode mode;
+        int pixels;
+        bool red;
+    };
+    const Case cases[] = {
+        {1.0, QIcon::Normal, 16, true},
+        {2.0, QIcon::Normal, 32, true},
+        {1.0, QIcon::Disabled, 16, false},
+    };
+    for (const Case &c : cases) {
+        const QImage drawn = icon.pixmap(QSize(16, 16), c.ratio, c.mode).toImage();
+        EXPECT_EQ(drawn.size(), QSize(c.pixels, c.pixels)) << c.ratio;
+        EXPECT_EQ(drawn.pixelColor(c.pixels / 2, c.pixels / 2) == QColor(Qt::red), c.red) << c.ratio << " " << c.mode;
+    }
+
+    const QIcon missing = kit::svgIcon(dir.filePath(QStringLiteral("none.svg")));
+    EXPECT_TRUE(missing.isNull());
+    EXPECT_TRUE(missing.pixmap(QSize(16, 16)).isNull());
+}
+
 } // namespace

@@ -207,7 +207,7 @@ QWidget *HomePage::buildTopBar()
     _shutdown = new QPushButton(side);
     _shutdown->setObjectName(QStringLiteral("homeShutdown"));
     _shutdown->setFlat(true);
-    _shutdown->setIcon(QIcon(kit::assetFile(QStringLiteral("assets/icons/shutdown.svg"))));
+    _shutdown->setIcon(kit::svgIcon(QStringLiteral("assets/icons/shutdown.svg")));
     _shutdown->setIconSize(QSize(int(DesignSize::w(40)), int(DesignSize::w(40))));
     connect(_shutdown, &QPushButton::clicked, this, [] {
         if (Navigator *navigator = Constant::globalNavKey())
