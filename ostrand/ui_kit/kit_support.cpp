@@ -43,6 +43,22 @@ QString assetFile(const QString &assetPath)
 
 namespace {
 
+// The SVG file drawn to fill `pixels` (its aspect kept) over transparency; null when the file
+// cannot be read as SVG.
+QImage drawSvg(const QString &file, const QSize &pixels)
+{
+    QSvgRenderer renderer(file);
+    if (!renderer.isValid() || pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    return image;
+}
+
 class SvgIconEngine : public QIconEngine {
 public:
     explicit SvgIconEngine(QString file) : _file(std::move(file)) {}
@@ -76,17 +92,9 @@ private:
         QPixmap drawn;
         if (QPixmapCache::find(key, &drawn))
             return drawn;
-        QSvgRenderer renderer(_file);
-        if (!renderer.isValid())
+        QImage image = drawSvg(_file, pixels);
+        if (image.isNull())
             return {};
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
-        }
         drawn = QPixmap::fromImage(std::move(image));
         if (mode != QIcon::Normal) {
             QStyleOption option;
@@ -189,23 +197,15 @@ const QImage &SvgIcon::picture(qreal devicePixelRatio)
         return _picture;
     _pictureRatio = devicePixelRatio;
     _pictureSize = size();
-    _picture = QImage();
-    if (_path.isEmpty())
+    _picture = _path.isEmpty() ? QImage() : kit::drawSvg(kit::assetFile(_path), size() * devicePixelRatio);
+    if (_picture.isNull())
         return _picture;
-    QSvgRenderer renderer(kit::assetFile(_path));
-    if (!renderer.isValid())
-        return _picture;
-    _picture = QImage(size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    _picture.setDevicePixelRatio(devicePixelRatio);
-    _picture.fill(Qt::transparent);
-    QPainter p(&_picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size())));
     if (_tint) {
+        QPainter p(&_picture);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), *_tint);
+        p.fillRect(_picture.rect(), *_tint);
     }
+    _picture.setDevicePixelRatio(devicePixelRatio);
     return _picture;
 }
 
