@@ -75,13 +75,19 @@ public:
         return draw(size, mode, scale);
     }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
-    bool isNull() override { return !QFileInfo::exists(_file); }
+    bool isNull() override
+    {
+        // Asked at every paint of a button: the file is looked for once.
+        if (!_exists)
+            _exists = QFileInfo::exists(_file);
+        return !*_exists;
+    }
     QIconEngine *clone() const override { return new SvgIconEngine(_file); }
 
 private:
     QPixmap draw(const QSize &pixels, QIcon::Mode mode, qreal ratio) const
     {
-        if (pixels.isEmpty())
+        if (pixels.isEmpty() || _unreadable)
             return {};
         const QString key = QStringLiteral("kit-svg:%1:%2x%3:%4:%5")
                                 .arg(_file)
@@ -93,8 +99,10 @@ private:
         if (QPixmapCache::find(key, &drawn))
             return drawn;
         QImage image = drawSvg(_file, pixels);
-        if (image.isNull())
+        if (image.isNull()) {
+            _unreadable = true; // the SVG reader said why, once
             return {};
+        }
         drawn = QPixmap::fromImage(std::move(image));
         if (mode != QIcon::Normal) {
             QStyleOption option;
@@ -107,6 +115,8 @@ private:
     }
 
     const QString _file;
+    mutable std::optional<bool> _exists;
+    mutable bool _unreadable = false;
 };
 
 } // namespace

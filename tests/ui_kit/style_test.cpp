@@ -388,7 +388,13 @@ TEST_F(KitTest, AnSvgIconIsDrawnAtTheSizeAndRatioShownAndGreyedWhenDisabled)
 
     const QIcon missing = kit::svgIcon(dir.filePath(QStringLiteral("none.svg")));
     EXPECT_TRUE(missing.isNull());
-    EXPECT_TRUE(missing.pixmap(QSize(16, 16)).isNull());
+    static int warnings = 0;
+    warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) { ++warnings; });
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_TRUE(missing.pixmap(QSize(16, 16)).isNull());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 1) << "an unreadable file is reported once, not at every paint";
 }
 
 } // namespace
