@@ -30,6 +30,14 @@ function(ostrand_area name)
   endif()
 endfunction()
 
+# A library the app loads by name at run time (the network library) is linked into the Qt tests
+# (through their test main), the programs built on them and the benchmarks with --no-as-needed,
+# so that it is loaded with them: they call nothing of it directly, and the linker would
+# otherwise leave it out.
+set(CMAKE_LINK_LIBRARY_USING_LOADED_BY_NAME "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_LOADED_BY_NAME_SUPPORTED TRUE)
+set(OSTRAND_LOADED_BY_NAME "$<LINK_LIBRARY:LOADED_BY_NAME,app_network>")
+
 # ostrand_add_test(<area> SOURCES <file>... LIBS <target>... [QT])
 # One test executable test_<area>; every test in it carries the CTest label <area>
 # (and the extra LABELS given). QT adds the Qt test main (offscreen application).
@@ -64,6 +72,6 @@ endfunction()
 function(ostrand_add_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${name} ${A_SOURCES})
-  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} ${OSTRAND_LOADED_BY_NAME} benchmark::benchmark)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/bin)
 endfunction()

@@ -1,179 +1,28 @@
 #include "core/request/http_connections.h"
 
-#include "core/tool/timing.h"
-
-#include <QMetaObject>
-#include <QPointer>
-#include <QTcpSocket>
-#include <QTimer>
-
-#include <coroutine>
+#include "core/request/network_module.h"
 
 namespace http_connections {
-namespace {
 
-// Suspends until the socket shows any activity (connected, new data, bytes written, closed,
-// an error) or the time passes. The caller looks at the socket afterwards; await_resume()
-// answers false when the time passed first. Resumes from the event loop, never inside one of
-// the socket's own signals.
-class SocketActivity {
-public:
-    SocketActivity(QTcpSocket &socket, std::chrono::milliseconds timeout) : _socket(&socket), _timeout(timeout) {}
-    SocketActivity(const SocketActivity &) = delete;
-    SocketActivity &operator=(const SocketActivity &) = delete;
-    ~SocketActivity() { disconnectAll(); }
-
-    bool await_ready() const noexcept { return false; }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        _handle = handle;
-        auto wake = [this] { resumeLater(false); };
-        _connections.push_back(QObject::connect(_socket, &QAbstractSocket::connected, _socket, wake));
-        _connections.push_back(QObject::connect(_socket, &QIODevice::readyRead, _socket, wake));
-        _connections.push_back(QObject::connect(_socket, &QIODevice::bytesWritten, _socket, wake));
-        _connections.push_back(QObject::connect(_socket, &QAbstractSocket::disconnected, _socket, wake));
-        _connections.push_back(QObject::connect(_socket, &QAbstractSocket::errorOccurred, _socket, wake));
-        timing::precise(_timer);
-        _timer.setSingleShot(true);
-        _connections.push_back(QObject::connect(&_timer, &QTimer::timeout, _socket, [this] { resumeLater(true); }));
-        _timer.start(_timeout);
-    }
-
-    bool await_resume() const noexcept { return !_timedOut; }
-
-    // What a coroutine awaits: a plain handle to this object (which itself stays put).
-    struct Handle {
-        SocketActivity *activity;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { activity->await_suspend(h); }
-        bool await_resume() const noexcept { return activity->await_resume(); }
-    };
-    Handle wait() { return Handle{this}; }
-
-private:
-    void disconnectAll()
-    {
-        for (const auto &c : _connections)
-            QObject::disconnect(c);
-        _connections.clear();
-        _timer.stop();
-    }
-
-    void resumeLater(bool timedOut)
-    {
-        if (!_handle)
-            return;
-        _timedOut = timedOut;
-        disconnectAll();
-        const auto handle = std::exchange(_handle, {});
-        QMetaObject::invokeMethod(_socket, [handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
-
-    QTcpSocket *_socket;
-    std::chrono::milliseconds _timeout;
-    QTimer _timer;
-    std::vector<QMetaObject::Connection> _connections;
-    std::coroutine_handle<> _handle;
-    bool _timedOut = false;
-};
-
-[[noreturn]] void raise(const QString &text) { throw TransportError(text.toStdString()); }
-
-std::chrono::milliseconds atLeastOne(std::chrono::milliseconds span)
-{
-    return std::max(span, std::chrono::milliseconds(1));
-}
-
-} // namespace
-
-void Pool::SocketDeleter::operator()(QTcpSocket *socket) const
-{
-    socket->abort();
-    socket->deleteLater();
-}
-
-Pool::Pool(QString host, quint16 port)
-    : _host(std::move(host)), _port(port), _hostHeader((_host + ':' + QString::number(port)).toLatin1())
-{
-}
+Pool::Pool(QString host, quint16 port) : _host(std::move(host)), _port(port) {}
 
 Pool::~Pool() = default;
 
-Pool::Socket Pool::takeIdle()
-{
-    while (!_idle.empty()) {
-        Socket socket = std::move(_idle.back());
-        _idle.pop_back();
-        // The service may have closed an idle connection, or sent something unasked.
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
-            return socket;
-    }
-    return {};
-}
-
-void Pool::giveBack(Socket socket)
-{
-    if (int(_idle.size()) < maxIdle)
-        _idle.push_back(std::move(socket));
-}
-
-QCoro::Task<void> Pool::connect(QTcpSocket &socket, std::chrono::milliseconds timeout)
-{
-    socket.connectToHost(_host, _port);
-    while (socket.state() != QAbstractSocket::ConnectedState) {
-        if (socket.state() == QAbstractSocket::UnconnectedState)
-            raise(socket.errorString());
-        SocketActivity activity(socket, timeout);
-        if (!co_await activity.wait())
-            raise(QStringLiteral("no connection within %1 ms").arg(timeout.count()));
-    }
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-}
-
 QCoro::Task<Reply> Pool::post(QByteArray path, QByteArray body, Timeouts timeouts)
 {
-    Socket socket = takeIdle();
-    if (!socket) {
-        socket.reset(new QTcpSocket);
-        co_await connect(*socket, atLeastOne(timeouts.connect));
+    if (!_connections) {
+        QString error;
+        const network_module::Table *table = network_module::table(&error);
+        if (!table)
+            throw TransportError(error.toStdString());
+        _connections = table->connections(_host, _port);
     }
-
-    const QByteArray request = http_wire::postRequest(_hostHeader, path, body);
-    if (socket->write(request) != request.size())
-        raise(socket->errorString());
-    while (socket->bytesToWrite() > 0) {
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            raise(QStringLiteral("the connection closed while sending: ") + socket->errorString());
-        SocketActivity activity(*socket, atLeastOne(timeouts.send));
-        if (!co_await activity.wait())
-            raise(QStringLiteral("the request was not sent within %1 ms").arg(timeouts.send.count()));
-    }
-
-    http_wire::ReplyReader reader;
-    for (;;) {
-        if (socket->bytesAvailable() > 0)
-            reader.feed(socket->readAll());
-        if (reader.failed())
-            raise(QString::fromLatin1(reader.error()));
-        if (reader.done())
-            break;
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            reader.feed(socket->readAll());
-            reader.finishAtClose();
-            if (reader.done())
-                break;
-            raise(QString::fromLatin1(reader.error()));
-        }
-        SocketActivity activity(*socket, atLeastOne(timeouts.receive));
-        if (!co_await activity.wait())
-            raise(QStringLiteral("no reply within %1 ms").arg(timeouts.receive.count()));
-    }
-
-    Reply reply{reader.status(), reader.body()};
-    if (reader.reusable() && socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
-        giveBack(std::move(socket));
-    co_return reply;
+    network_module::PostOutcome outcome = co_await _connections->post(std::move(path), std::move(body), timeouts);
+    if (!outcome.reply)
+        throw TransportError(outcome.error.toStdString());
+    co_return std::move(*outcome.reply);
 }
+
+int Pool::idleCount() const { return _connections ? _connections->idleCount() : 0; }
 
 } // namespace http_connections

@@ -2,9 +2,8 @@
 // Kept-alive HTTP/1.1 connections from the calling thread to one loopback address, shared by
 // every request of one HttpClient. Each request takes an idle connection (or opens one), writes
 // its request once and reads the reply on the calling thread's event loop. A request is never
-// sent again by this layer: whether to retry is the caller's decision.
-#include "core/request/http_wire.h"
-
+// sent again by this layer: whether to retry is the caller's decision. The connections
+// themselves are in the network library (network_module.h), taken at the pool's first request.
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,9 +11,10 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
-class QTcpSocket;
+namespace network_module {
+class Connections;
+}
 
 namespace http_connections {
 
@@ -42,29 +42,20 @@ public:
     Pool(const Pool &) = delete;
     Pool &operator=(const Pool &) = delete;
 
-    // Posts a JSON body to the path. Raises TransportError when no complete reply came.
-    // The pool must outlive the call (HttpClient keeps it in a shared_ptr the call holds).
+    // Posts a JSON body to the path. Raises TransportError when no complete reply came (the
+    // network library not loading included). The pool must outlive the call (HttpClient keeps
+    // it in a shared_ptr the call holds).
     QCoro::Task<Reply> post(QByteArray path, QByteArray body, Timeouts timeouts);
 
     // Idle connections kept for the next request.
-    int idleCount() const { return int(_idle.size()); }
+    int idleCount() const;
 
     static constexpr int maxIdle = 8;
 
 private:
-    struct SocketDeleter {
-        void operator()(QTcpSocket *socket) const;
-    };
-    using Socket = std::unique_ptr<QTcpSocket, SocketDeleter>;
-
-    Socket takeIdle();
-    void giveBack(Socket socket);
-    QCoro::Task<void> connect(QTcpSocket &socket, std::chrono::milliseconds timeout);
-
     QString _host;
     quint16 _port = 0;
-    QByteArray _hostHeader;
-    std::vector<Socket> _idle;
+    std::unique_ptr<network_module::Connections> _connections;
 };
 
 } // namespace http_connections

@@ -3,6 +3,7 @@
 #include "core/channel/channel_messenger.h"
 #include "core/router/app_shell.h"
 #include "core/router/unit_router.h"
+#include "core/request/network_module.h"
 #include "core/tool/device/printer_list.h"
 #include "core/tool/files/cache_utils.h"
 #include "core/tool/files/file.h"
@@ -57,6 +58,8 @@ QCoro::Task<void> afterShell()
     co_await openssl::archiveOpenssl();
     // 12. The cache folder.
     CacheUtils::init();
+    // The network library, ahead of the first request.
+    network_module::loadAhead();
 }
 
 } // namespace startup_services

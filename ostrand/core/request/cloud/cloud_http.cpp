@@ -1,128 +1,34 @@
 #include "core/request/cloud/cloud_http.h"
 
 #include "core/request/cloud/cloud_settings.h"
+#include "core/request/network_module.h"
+#include "core/tool/log_utils.h"
 #include "core/tool/timing.h"
-
-#include <QCoro/QCoroNetworkReply>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
-#include <QTimer>
-
-#include <memory>
-#include <optional>
 
 namespace cloud_http {
 namespace {
 
-// A reply is let go with deleteLater: the task resumes inside the reply's finished signal.
-struct LaterDeleter {
-    void operator()(QObject *object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
-using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
-
-QNetworkAccessManager &manager()
+network_module::CloudOptions optionsFor(std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
 {
-    // One client for the GUI thread, where every cloud request runs.
-    static QNetworkAccessManager client;
-    return client;
+    return network_module::CloudOptions{
+        .connectLimit = timing::scaled(kConnectLimit),
+        .sendTimeout = timing::scaled(sendTimeout),
+        .receiveTimeout = timing::scaled(receiveTimeout),
+        .trustedCertificatesFile = cloud_settings::trustedCertificatesFile(),
+        .log = [](const QString &text) { LogUtils::d(text); },
+    };
 }
 
-QNetworkRequest requestFor(const QUrl &url)
+// The network library, or the failed reply that says why it is missing.
+const network_module::Table *network(Reply *failed)
 {
-    QNetworkRequest request(url);
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        if (const QList<QSslCertificate> extra = cloud_settings::trustedCertificates(); !extra.isEmpty())
-            configuration.addCaCertificates(extra);
-        request.setSslConfiguration(configuration);
+    QString error;
+    const network_module::Table *table = network_module::table(&error);
+    if (!table) {
+        failed->outcome = Reply::Outcome::failed;
+        failed->error = error;
     }
-    return request;
-}
-
-// Runs a reply to its end under the two time-outs. onData: called whenever data arrived.
-// keepBody: the reply's body goes into the answer.
-QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool keepBody,
-                          std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
-{
-    // One timer, one limit per phase: connecting (name look-up, TCP, TLS), sending (from the
-    // connection being up until the request is written), receiving (restarted by every arrival).
-    // A plain connection is up when the request goes out, so it has no sending phase of its own.
-    // A time-out aborts the reply from the event loop, not from the timer's signal (whose timer
-    // ends with this frame).
-    enum class Phase { connecting, sending, receiving };
-    auto phase = std::make_shared<Phase>(Phase::connecting);
-    auto timedOut = std::make_shared<std::optional<Phase>>();
-    QTimer timer;
-    timing::precise(timer);
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, raw, [raw, phase, timedOut] {
-        *timedOut = *phase;
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    const auto connectLimit = timing::scaled(kConnectLimit);
-    const auto sendLimit = timing::scaled(sendTimeout);
-    const auto receiveLimit = timing::scaled(receiveTimeout);
-    const auto connecting = [&timer, phase, connectLimit] {
-        *phase = Phase::connecting;
-        timer.start(connectLimit);
-    };
-    const auto connected = [&timer, phase, sendLimit] {
-        if (*phase != Phase::connecting)
-            return;
-        *phase = Phase::sending;
-        timer.start(sendLimit);
-    };
-    const auto received = [&timer, phase, receiveLimit] {
-        *phase = Phase::receiving;
-        timer.start(receiveLimit);
-    };
-    QObject::connect(raw, &QNetworkReply::socketStartedConnecting, &timer, connecting);
-    QObject::connect(raw, &QNetworkReply::encrypted, &timer, connected);
-    QObject::connect(raw, &QNetworkReply::uploadProgress, &timer, connected);
-    QObject::connect(raw, &QNetworkReply::requestSent, &timer, received);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &timer, received);
-    QObject::connect(raw, &QNetworkReply::readyRead, &timer, [received, onData] {
-        received();
-        if (onData)
-            onData();
-    });
-    timer.start(connectLimit);
-
-    QNetworkReply *awaited = raw;
-    co_await awaited;
-    timer.stop();
-
-    Reply result;
-    if (timedOut->has_value()) {
-        switch (**timedOut) {
-        case Phase::connecting: result.outcome = Reply::Outcome::connectTimeout; break;
-        case Phase::sending: result.outcome = Reply::Outcome::sendTimeout; break;
-        case Phase::receiving: result.outcome = Reply::Outcome::receiveTimeout; break;
-        }
-        result.error = raw->errorString();
-        co_return result;
-    }
-    // An error status is an answer; a success status whose transfer failed is not.
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (raw->error() == QNetworkReply::NoError || status.toInt() >= 300)) {
-        result.outcome = Reply::Outcome::answered;
-        result.status = status.toInt();
-        if (keepBody)
-            result.body = raw->readAll();
-        co_return result;
-    }
-    result.outcome = Reply::Outcome::failed;
-    if (status.isValid())
-        result.status = status.toInt();
-    result.error = raw->errorString();
-    co_return result;
+    return table;
 }
 
 } // namespace
@@ -130,18 +36,21 @@ QCoro::Task<Reply> finish(QNetworkReply *raw, std::function<void()> onData, bool
 QCoro::Task<Reply> postJson(QUrl url, QByteArray body, Headers headers, std::chrono::milliseconds sendTimeout,
                             std::chrono::milliseconds receiveTimeout)
 {
-    QNetworkRequest request = requestFor(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    ReplyHandle reply(manager().post(request, body));
-    auto running = finish(reply.get(), std::function<void()>(), true, sendTimeout, receiveTimeout);
-    co_return co_await std::move(running);
+    Reply failed;
+    const network_module::Table *table = network(&failed);
+    if (!table)
+        co_return failed;
+    co_return co_await table->postJson(std::move(url), std::move(body), std::move(headers),
+                                       optionsFor(sendTimeout, receiveTimeout));
 }
 
 QCoro::Task<Reply> get(QUrl url, Query query, std::chrono::milliseconds sendTimeout,
                        std::chrono::milliseconds receiveTimeout)
 {
+    Reply failed;
+    const network_module::Table *table = network(&failed);
+    if (!table)
+        co_return failed;
     QString text = url.query(QUrl::FullyEncoded);
     for (const auto &[name, value] : query) {
         if (!text.isEmpty())
@@ -150,47 +59,18 @@ QCoro::Task<Reply> get(QUrl url, Query query, std::chrono::milliseconds sendTime
                 + QString::fromLatin1(QUrl::toPercentEncoding(value));
     }
     url.setQuery(text, QUrl::StrictMode);
-    ReplyHandle reply(manager().get(requestFor(url)));
-    auto running = finish(reply.get(), std::function<void()>(), true, sendTimeout, receiveTimeout);
-    co_return co_await std::move(running);
+    co_return co_await table->get(std::move(url), optionsFor(sendTimeout, receiveTimeout));
 }
 
 QCoro::Task<Reply> download(QUrl url, QString target, std::function<void(qint64, qint64)> onProgress,
                             std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
 {
-    auto file = std::make_shared<QFile>(target);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Reply failed;
-        failed.error = QStringLiteral("cannot write ") + target + QStringLiteral(": ") + file->errorString();
+    Reply failed;
+    const network_module::Table *table = network(&failed);
+    if (!table)
         co_return failed;
-    }
-    ReplyHandle reply(manager().get(requestFor(url)));
-    QNetworkReply *const raw = reply.get();
-    auto writeFailed = std::make_shared<bool>(false);
-    if (onProgress)
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [onProgress](qint64 received, qint64 total) {
-            if (total > 0)
-                onProgress(received, total);
-        });
-    const auto drain = [raw, file, writeFailed] {
-        const QByteArray chunk = raw->readAll();
-        if (!*writeFailed && file->write(chunk) != chunk.size())
-            *writeFailed = true;
-    };
-    auto running = finish(raw, drain, false, sendTimeout, receiveTimeout);
-    Reply result = co_await std::move(running);
-    drain();
-    file->close();
-    const bool complete = result.outcome == Reply::Outcome::answered && result.status == 200 && !*writeFailed;
-    if (*writeFailed) {
-        // The server answered, but the file is not whole: not an answered download.
-        result.outcome = Reply::Outcome::failed;
-        if (result.error.isEmpty())
-            result.error = QStringLiteral("cannot write ") + target;
-    }
-    if (!complete)
-        QFile::remove(target);
-    co_return result;
+    co_return co_await table->download(std::move(url), std::move(target), std::move(onProgress),
+                                       optionsFor(sendTimeout, receiveTimeout));
 }
 
 QString describeFailure(const Reply &reply)

@@ -2,7 +2,6 @@
 
 #include "core/tool/app_paths.h"
 #include "core/tool/files/asset_settings.h"
-#include "core/tool/log_utils.h"
 
 #include <QDir>
 
@@ -17,16 +16,12 @@ QString setting(const char *key)
 QString formalBaseAddress() { return setting("formalBaseAddress"); }
 QString testBaseAddress() { return setting("testBaseAddress"); }
 
-QList<QSslCertificate> trustedCertificates()
+QString trustedCertificatesFile()
 {
     const QString file = setting("trustedCertificates");
     if (file.isEmpty())
         return {};
-    const QString path = QDir::cleanPath(QDir(AppPaths::programDir()).absoluteFilePath(file));
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
-    if (certificates.isEmpty())
-        LogUtils::d(QStringLiteral("no trusted certificate in ") + path);
-    return certificates;
+    return QDir::cleanPath(QDir(AppPaths::programDir()).absoluteFilePath(file));
 }
 
 } // namespace cloud_settings

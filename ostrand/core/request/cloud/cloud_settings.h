@@ -6,8 +6,6 @@
 //   "trustedCertificates" optional: a PEM file (absolute, or relative to the program folder)
 //                         of further CA certificates the cloud client trusts besides the
 //                         system's, for a service with a private certificate authority
-#include <QList>
-#include <QSslCertificate>
 #include <QString>
 
 namespace cloud_settings {
@@ -16,7 +14,8 @@ inline constexpr const char *settingsFile = "cloud_service.json";
 
 QString formalBaseAddress();
 QString testBaseAddress();
-// The further trusted CA certificates; empty when none are set or the file holds none (logged).
-QList<QSslCertificate> trustedCertificates();
+// The file of further trusted CA certificates, as an absolute path; empty when none is set. A
+// file that holds no certificate is logged by the request that reads it.
+QString trustedCertificatesFile();
 
 } // namespace cloud_settings
