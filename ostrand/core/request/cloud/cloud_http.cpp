@@ -19,16 +19,19 @@ network_module::CloudOptions optionsFor(std::chrono::milliseconds sendTimeout, s
     };
 }
 
-// The network library, or the failed reply that says why it is missing.
-const network_module::Table *network(Reply *failed)
+// Runs the request on the network library, or answers the failed reply that says why it is
+// missing. run: (const network_module::Table &) -> QCoro::Task<Reply>.
+template <class Run> QCoro::Task<Reply> onNetwork(Run run)
 {
     QString error;
     const network_module::Table *table = network_module::table(&error);
     if (!table) {
-        failed->outcome = Reply::Outcome::failed;
-        failed->error = error;
+        Reply failed;
+        failed.outcome = Reply::Outcome::failed;
+        failed.error = error;
+        co_return failed;
     }
-    return table;
+    co_return co_await run(*table);
 }
 
 } // namespace
@@ -36,21 +39,14 @@ const network_module::Table *network(Reply *failed)
 QCoro::Task<Reply> postJson(QUrl url, QByteArray body, Headers headers, std::chrono::milliseconds sendTimeout,
                             std::chrono::milliseconds receiveTimeout)
 {
-    Reply failed;
-    const network_module::Table *table = network(&failed);
-    if (!table)
-        co_return failed;
-    co_return co_await table->postJson(std::move(url), std::move(body), std::move(headers),
-                                       optionsFor(sendTimeout, receiveTimeout));
+    return onNetwork([=](const network_module::Table &network) {
+        return network.postJson(url, body, headers, optionsFor(sendTimeout, receiveTimeout));
+    });
 }
 
 QCoro::Task<Reply> get(QUrl url, Query query, std::chrono::milliseconds sendTimeout,
                        std::chrono::milliseconds receiveTimeout)
 {
-    Reply failed;
-    const network_module::Table *table = network(&failed);
-    if (!table)
-        co_return failed;
     QString text = url.query(QUrl::FullyEncoded);
     for (const auto &[name, value] : query) {
         if (!text.isEmpty())
@@ -59,18 +55,17 @@ QCoro::Task<Reply> get(QUrl url, Query query, std::chrono::milliseconds sendTime
                 + QString::fromLatin1(QUrl::toPercentEncoding(value));
     }
     url.setQuery(text, QUrl::StrictMode);
-    co_return co_await table->get(std::move(url), optionsFor(sendTimeout, receiveTimeout));
+    return onNetwork([=](const network_module::Table &network) {
+        return network.get(url, optionsFor(sendTimeout, receiveTimeout));
+    });
 }
 
 QCoro::Task<Reply> download(QUrl url, QString target, std::function<void(qint64, qint64)> onProgress,
                             std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout)
 {
-    Reply failed;
-    const network_module::Table *table = network(&failed);
-    if (!table)
-        co_return failed;
-    co_return co_await table->download(std::move(url), std::move(target), std::move(onProgress),
-                                       optionsFor(sendTimeout, receiveTimeout));
+    return onNetwork([=](const network_module::Table &network) {
+        return network.download(url, target, onProgress, optionsFor(sendTimeout, receiveTimeout));
+    });
 }
 
 QString describeFailure(const Reply &reply)
